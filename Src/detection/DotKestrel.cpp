@@ -7,7 +7,7 @@ const int kMinServicePack = 0;
 // Kept 8-bit; handed out as UTF-16.
 const char kDownloadLink[] = "https://www.microsoft.com/download/en/details.aspx?id=24872";
 
-const DWORD kMaxValueBytes = 256;  // the most a version value may hold
+const DWORD kMaxValueBytes = 256;   // the most a version value may hold
 const DWORD kMaxKeyNameChars = 256; // 255 characters and the terminator
 } // namespace
 
@@ -64,8 +64,8 @@ bool CDotKestrel::FindInstalled() const
     for (DWORD dwIndex = 0;; ++dwIndex)
     {
         DWORD cchName = kMaxKeyNameChars;
-        if (RegEnumKeyExW(m_hKey, dwIndex, szName, &cchName, nullptr, nullptr, nullptr,
-                          nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(m_hKey, dwIndex, szName, &cchName, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             return false; // ERROR_NO_MORE_ITEMS after the last one; any failure ends it too
 
         // The walk owns the subkey: it is closed on every road out of this pass.
@@ -88,8 +88,8 @@ bool CDotKestrel::FindInstalled() const
                              &cbServicePack) != ERROR_SUCCESS)
             dwServicePack = 0;
 
-        bool bMatch = strVersion.Find(m_strVersion) == 0 &&
-                      static_cast<int>(dwServicePack) >= m_nServicePack;
+        bool bMatch =
+            strVersion.Find(m_strVersion) == 0 && static_cast<int>(dwServicePack) >= m_nServicePack;
         RegCloseKey(hSubKey);
         if (bMatch)
             return true;

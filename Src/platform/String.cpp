@@ -39,8 +39,7 @@ CString::CStringData* CString::Allocate(int nLength)
         AfxThrowOleException(E_INVALIDARG);
     if (nLength == 0)
         return EmptyData();
-    if (static_cast<size_t>(nLength) >
-        (INT_MAX - sizeof(CStringData)) / sizeof(wchar_t) - 1)
+    if (static_cast<size_t>(nLength) > (INT_MAX - sizeof(CStringData)) / sizeof(wchar_t) - 1)
         AfxThrowMemoryException();
     void* p = std::malloc(sizeof(CStringData) + (nLength + 1) * sizeof(wchar_t));
     if (p == nullptr)

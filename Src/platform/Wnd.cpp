@@ -1,0 +1,103 @@
+#include "Wnd.h"
+
+#include "Dialog.h"
+#include "Exceptions.h"
+#include "WinApp.h"
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWnd::~CWnd()
+{
+    if (m_hWnd != nullptr)
+        ::DestroyWindow(m_hWnd);
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (m_hWnd == nullptr)
+        return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
+{
+    try
+    {
+        CDataExchange dx(this, bSaveAndValidate);
+        DoDataExchange(&dx);
+        return TRUE;
+    }
+    catch (const CException& e)
+    {
+        AfxReportException(e);
+        return FALSE;
+    }
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    switch (message)
+    {
+    case WM_COMMAND:
+        *pResult = 0;
+        return OnCommand(wParam, lParam);
+    case WM_HELP:
+        *pResult = OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam));
+        return TRUE;
+    case WM_NCDESTROY:
+        PostNcDestroy();
+        return FALSE; // the system's own handling still runs
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    UINT nID = LOWORD(wParam);
+    int nCode = HIWORD(wParam);
+    // Menus and accelerators send 0 and 1 with no control: both are commands.
+    if (lParam == 0)
+        nCode = 0;
+    return OnCmdMsg(nID, nCode);
+}
+
+BOOL CWnd::OnHelpInfo(HELPINFO*)
+{
+    if (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+        return FALSE;
+    CWnd* pMainWnd = AfxGetMainWnd();
+    if (pMainWnd == nullptr || pMainWnd->m_hWnd == nullptr)
+        return FALSE;
+    pMainWnd->SendMessage(WM_COMMAND, ID_HELP);
+    return TRUE;
+}
+
+void CWnd::PostNcDestroy()
+{
+    m_hWnd = nullptr;
+    CWinApp* pApp = AfxGetApp();
+    if (pApp != nullptr && pApp->m_pMainWnd == this)
+        pApp->m_pMainWnd = nullptr;
+}
+
+void AfxReportException(const CException& e)
+{
+    const wchar_t* pszText = dynamic_cast<const CMemoryException*>(&e) != nullptr
+                                 ? L"Недостаточно памяти для выполнения операции."
+                                 : L"Внутренняя ошибка программы.";
+    ::MessageBoxW(nullptr, pszText, nullptr, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
