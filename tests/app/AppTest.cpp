@@ -1,0 +1,401 @@
+// The whole program, started as its callers start it: a child process under
+// Wine, with the framework's setup keys laid out in the machine's registry.
+// What is checked is what a caller or a user can see: the exit code, the
+// windows the process makes, the notice as it appears on the screen, and that
+// nothing is left behind.
+#include "DialogTemplate.h"
+#include "MachineRegistry.h"
+#include "ProgramRun.h"
+#include "Screenshot.h"
+
+#include <shlwapi.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+const DWORD kTimeoutMs = 30000;
+const WORD kNoticeTemplate = 102;
+
+std::wstring ProgramPath()
+{
+    return WinePath(KESTREL_EXE);
+}
+
+// The abbreviation that names the language library, as the program forms it
+// for the user's UI language.
+std::wstring LanguageAbbrev(LANGID langId)
+{
+    wchar_t abbrev[8] = {};
+    GetLocaleInfoW(MAKELCID(langId, SORT_DEFAULT), LOCALE_SABBREVLANGNAME, abbrev,
+                   ARRAYSIZE(abbrev));
+    return abbrev;
+}
+
+std::wstring Join(const std::vector<std::wstring>& names)
+{
+    std::wstring text;
+    for (const std::wstring& name : names)
+        text += (text.empty() ? L"" : L", ") + name;
+    return text;
+}
+
+std::wstring WindowText(HWND hwnd)
+{
+    wchar_t text[512] = {};
+    GetWindowTextW(hwnd, text, ARRAYSIZE(text));
+    return text;
+}
+
+// Ends the notice with the cancel command, as a caller's automation would.
+void EndByCancelCommand(HWND hwnd)
+{
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+}
+
+// Ends the notice as a user would: the window in front, then Esc on the keyboard.
+void EndByEscKey(ProgramRun& run, HWND hwnd)
+{
+    SetForegroundWindow(hwnd);
+    for (int i = 0; i < 250 && GetForegroundWindow() != hwnd; ++i)
+        run.PumpFor(20);
+    ASSERT_EQ(hwnd, GetForegroundWindow()) << "the notice didn't come to the front";
+    INPUT keys[2] = {};
+    keys[0].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_ESCAPE;
+    keys[1] = keys[0];
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ASSERT_EQ(2u, SendInput(2, keys, sizeof(INPUT)));
+}
+
+// Every test here uses the prefix's own HKLM (see MachineRegistry.h).
+class ProgramTest : public ::testing::Test
+{
+protected:
+    MachineRegistry reg;
+};
+
+// --- The framework is there: the program answers 0 and shows nothing. ---
+
+struct Layout
+{
+    const char* name;
+    std::function<void(MachineRegistry&)> build;
+};
+
+void Net40Full(MachineRegistry& reg)
+{
+    reg.SetString(L"Full", L"Version", L"4.0.30319");
+}
+
+const Layout kInstalled[] = {
+    {"FullProfile", Net40Full},
+    {"ClientProfileByTargetVersionWithServicePack",
+     [](MachineRegistry& reg)
+     {
+         reg.SetString(L"Client", L"TargetVersion", L"4.0.0");
+         reg.SetString(L"Client", L"Version", L"4.8.04084");
+         reg.SetDword(L"Client", L"SP", 1);
+     }},
+    {"FullAfterAProfileWithoutVersion",
+     [](MachineRegistry& reg)
+     {
+         reg.CreateKey(L"Client");
+         Net40Full(reg);
+     }},
+};
+
+const Layout kMissing[] = {
+    {"NoSetupKey", [](MachineRegistry&) {}},
+    {"EmptyV4Key", [](MachineRegistry& reg) { reg.CreateKey(L""); }},
+    {"OnlyANewerFramework",
+     [](MachineRegistry& reg) { reg.SetString(L"Full", L"Version", L"4.5.51209"); }},
+    {"V4ValuesButNoProfile",
+     [](MachineRegistry& reg) { reg.SetString(L"", L"Version", L"4.0.30319"); }},
+};
+
+void PrintTo(const Layout& layout, std::ostream* os)
+{
+    *os << layout.name;
+}
+
+template <typename T> std::string CaseName(const ::testing::TestParamInfo<T>& info)
+{
+    return info.param.name;
+}
+
+class InstalledTest : public ProgramTest, public ::testing::WithParamInterface<Layout>
+{
+};
+
+TEST_P(InstalledTest, EndsWithZeroAndMakesNoWindow)
+{
+    GetParam().build(reg);
+    ProgramRun run(ProgramPath());
+    ASSERT_TRUE(run.Started());
+    DWORD exitCode = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running";
+    EXPECT_EQ(0u, exitCode);
+    EXPECT_TRUE(run.WindowsSeen().empty()) << "windows made:\n" << run.DescribeWindowsSeen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, InstalledTest, ::testing::ValuesIn(kInstalled), CaseName<Layout>);
+
+// --- The framework is missing: the notice shows; the answer is 1. ---
+
+class MissingTest : public ProgramTest, public ::testing::WithParamInterface<Layout>
+{
+};
+
+TEST_P(MissingTest, ShowsTheNoticeAndEndsWithOne)
+{
+    GetParam().build(reg);
+    ProgramRun run(ProgramPath());
+    ASSERT_TRUE(run.Started());
+    HWND hwnd = run.WaitForDialog(kTimeoutMs);
+    ASSERT_NE(nullptr, hwnd) << "no notice; windows made:\n" << run.DescribeWindowsSeen();
+    EndByCancelCommand(hwnd);
+    DWORD exitCode = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after the cancel";
+    EXPECT_EQ(1u, exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MissingTest, ::testing::ValuesIn(kMissing), CaseName<Layout>);
+
+TEST_F(ProgramTest, EscOnTheKeyboardEndsTheNoticeWithOne)
+{
+    ProgramRun run(ProgramPath());
+    ASSERT_TRUE(run.Started());
+    HWND hwnd = run.WaitForDialog(kTimeoutMs);
+    ASSERT_NE(nullptr, hwnd);
+    EndByEscKey(run, hwnd);
+    DWORD exitCode = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after Esc";
+    EXPECT_EQ(1u, exitCode);
+}
+
+// The notice as the user sees it, measured against template 102 as the program
+// file holds it.
+TEST_F(ProgramTest, NoticeWindowIsTheTemplatesFixedCentredDialog)
+{
+    DialogTemplate tpl;
+    ASSERT_TRUE(ReadDialogTemplate(ProgramPath(), kNoticeTemplate, &tpl));
+    ASSERT_FALSE(tpl.caption.empty());
+
+    ProgramRun run(ProgramPath());
+    ASSERT_TRUE(run.Started());
+    HWND hwnd = run.WaitForDialog(kTimeoutMs);
+    ASSERT_NE(nullptr, hwnd);
+    EXPECT_TRUE(run.WindowsSeen().front().byHook) << "the window-event hook saw nothing";
+
+    EXPECT_EQ(tpl.caption, WindowText(hwnd));
+
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+    EXPECT_EQ(static_cast<DWORD>(WS_CAPTION), style & WS_CAPTION);
+    EXPECT_EQ(0u, style & WS_SYSMENU) << "system menu and close box";
+    EXPECT_EQ(0u, style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_EQ(0u, style & WS_THICKFRAME) << "resizable";
+    EXPECT_EQ(0u, style & WS_CHILD);
+    EXPECT_EQ(static_cast<DWORD>(WS_EX_APPWINDOW), exStyle & WS_EX_APPWINDOW)
+        << "no taskbar button";
+    EXPECT_EQ(nullptr, GetWindow(hwnd, GW_OWNER));
+
+    HICON hBig = nullptr, hSmall = nullptr;
+    ASSERT_TRUE(run.ReadIcons(hwnd, &hBig, &hSmall));
+    EXPECT_NE(nullptr, hBig);
+    EXPECT_NE(nullptr, hSmall);
+
+    RECT rc;
+    ASSERT_TRUE(GetWindowRect(hwnd, &rc));
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_NEAR((work.left + work.right) / 2.0, (rc.left + rc.right) / 2.0, 2.0);
+    EXPECT_NEAR((work.top + work.bottom) / 2.0, (rc.top + rc.bottom) / 2.0, 2.0);
+
+    // The size in pixels follows the template's font: a hidden copy of the
+    // dialog made here from the same template converts the dialog units.
+    std::vector<BYTE> copy = tpl.bytes;
+    *reinterpret_cast<DWORD*>(copy.data() + (tpl.extended ? 12 : 0)) &= ~WS_VISIBLE;
+    HWND hRef = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
+                                           reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()), nullptr,
+                                           nullptr, 0);
+    ASSERT_NE(nullptr, hRef);
+    RECT units = {0, 0, tpl.cx, tpl.cy};
+    ASSERT_TRUE(MapDialogRect(hRef, &units));
+    RECT refWindow;
+    GetWindowRect(hRef, &refWindow);
+    DestroyWindow(hRef);
+    RECT client;
+    ASSERT_TRUE(GetClientRect(hwnd, &client));
+    EXPECT_NEAR(units.right, client.right, 2) << "client width for " << tpl.cx << " units";
+    EXPECT_NEAR(units.bottom, client.bottom, 2) << "client height for " << tpl.cy << " units";
+    EXPECT_EQ(refWindow.right - refWindow.left, rc.right - rc.left);
+    EXPECT_EQ(refWindow.bottom - refWindow.top, rc.bottom - rc.top);
+
+    // Give it a moment to paint, then keep a picture for a person to look at.
+    EXPECT_FALSE(run.PumpFor(500)) << "the notice ended by itself";
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    EXPECT_TRUE(SaveScreenBmp(rc, WinePath(KESTREL_ARTIFACTS "/notice-window.bmp")));
+    EXPECT_TRUE(SaveScreenBmp(screen, WinePath(KESTREL_ARTIFACTS "/notice-desktop.bmp")));
+
+    EndByCancelCommand(hwnd);
+    DWORD exitCode = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode));
+    EXPECT_EQ(1u, exitCode);
+}
+
+// --- Nothing stays behind: no settings key, no file beside the program or in
+// the current folder. ---
+
+class LeavesNothingTest : public ProgramTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(LeavesNothingTest, NoSettingsKeyAndNoFiles)
+{
+    const bool installed = GetParam();
+    if (installed)
+        Net40Full(reg);
+    const wchar_t* kSettingsKey = L"Software\\kestrel";
+    SHDeleteKeyW(HKEY_CURRENT_USER, kSettingsKey);
+    ASSERT_FALSE(UserKeyExists(kSettingsKey));
+
+    TempFolder programFolder;
+    TempFolder currentFolder;
+    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), (programFolder / L"kestrel.exe").c_str(), TRUE));
+    {
+        ProgramRun run(programFolder / L"kestrel.exe", currentFolder.Path());
+        ASSERT_TRUE(run.Started());
+        if (!installed)
+        {
+            HWND hwnd = run.WaitForDialog(kTimeoutMs);
+            ASSERT_NE(nullptr, hwnd);
+            EndByCancelCommand(hwnd);
+        }
+        DWORD exitCode = 0xDEAD;
+        ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode));
+        EXPECT_EQ(installed ? 0u : 1u, exitCode);
+    }
+    EXPECT_FALSE(UserKeyExists(kSettingsKey));
+    EXPECT_EQ(L"kestrel.exe", Join(programFolder.Entries()));
+    EXPECT_EQ(L"", Join(currentFolder.Entries()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, LeavesNothingTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "FrameworkInstalled" : "NoticeShown"; });
+
+// --- A language library beside the program supplies the resources. ---
+
+struct Satellite
+{
+    const char* name;
+    const char* dll;           // the library to put beside the copy of the program
+    bool namedForUserLanguage; // else for a language that is neither the user's nor the system's
+    bool noticeShows;          // false: the library lacks template 102
+    bool templateFromLibrary;  // the window is the library's template, else the program's
+};
+
+const Satellite kSatellites[] = {
+    {"WithoutTheNoticeTemplate", KESTREL_SAT_NO_DIALOG, true, false, false},
+    {"WithItsOwnTemplate", KESTREL_SAT_CAPTION, true, true, true},
+    {"ForAnotherLanguage", KESTREL_SAT_CAPTION, false, true, false},
+};
+
+void PrintTo(const Satellite& sat, std::ostream* os)
+{
+    *os << sat.name;
+}
+
+class SatelliteTest : public ProgramTest, public ::testing::WithParamInterface<Satellite>
+{
+};
+
+TEST_P(SatelliteTest, DecidesWhatTheNoticeIs)
+{
+    const Satellite& sat = GetParam();
+    const std::wstring user = LanguageAbbrev(GetUserDefaultUILanguage());
+    ASSERT_FALSE(user.empty());
+    std::wstring abbrev = user;
+    if (!sat.namedForUserLanguage)
+    {
+        abbrev = LanguageAbbrev(MAKELANGID(LANG_ICELANDIC, SUBLANG_DEFAULT));
+        const LANGID mine[] = {
+            GetUserDefaultUILanguage(), GetSystemDefaultUILanguage(),
+            MAKELANGID(PRIMARYLANGID(GetUserDefaultUILanguage()), SUBLANG_DEFAULT),
+            MAKELANGID(PRIMARYLANGID(GetSystemDefaultUILanguage()), SUBLANG_DEFAULT)};
+        for (LANGID id : mine)
+        {
+            if (LanguageAbbrev(id) == abbrev)
+                GTEST_SKIP() << "Icelandic is this machine's own language";
+        }
+    }
+
+    TempFolder folder;
+    const std::wstring exe = folder / L"kestrel.exe";
+    const std::wstring dll = folder / (L"kestrel" + abbrev + L".dll");
+    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), exe.c_str(), TRUE));
+    ASSERT_TRUE(CopyFileW(WinePath(sat.dll).c_str(), dll.c_str(), TRUE));
+
+    DialogTemplate expected;
+    if (sat.noticeShows)
+    {
+        ASSERT_TRUE(
+            ReadDialogTemplate(sat.templateFromLibrary ? dll : exe, kNoticeTemplate, &expected));
+        DialogTemplate other;
+        ASSERT_TRUE(
+            ReadDialogTemplate(sat.templateFromLibrary ? exe : dll, kNoticeTemplate, &other));
+        ASSERT_NE(expected.caption, other.caption) << "the two templates can't be told apart";
+    }
+
+    ProgramRun run(exe, folder.Path());
+    ASSERT_TRUE(run.Started());
+    DWORD exitCode = 0xDEAD;
+    if (sat.noticeShows)
+    {
+        HWND hwnd = run.WaitForDialog(kTimeoutMs);
+        ASSERT_NE(nullptr, hwnd) << "windows made:\n" << run.DescribeWindowsSeen();
+        EXPECT_EQ(expected.caption, WindowText(hwnd));
+        // The icon comes from the same module as the template; the test
+        // library has none, and the notice then simply has no icon.
+        HICON hBig = nullptr, hSmall = nullptr;
+        ASSERT_TRUE(run.ReadIcons(hwnd, &hBig, &hSmall));
+        if (sat.templateFromLibrary)
+        {
+            EXPECT_EQ(nullptr, hBig);
+            EXPECT_EQ(nullptr, hSmall);
+        }
+        else
+        {
+            EXPECT_NE(nullptr, hBig);
+            EXPECT_NE(nullptr, hSmall);
+        }
+        EndByCancelCommand(hwnd);
+        ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode));
+    }
+    else
+    {
+        ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running";
+        EXPECT_TRUE(run.WindowsSeen().empty()) << "windows made:\n" << run.DescribeWindowsSeen();
+    }
+    EXPECT_EQ(1u, exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, SatelliteTest, ::testing::ValuesIn(kSatellites),
+                         CaseName<Satellite>);
+
+// --- The platform's start-up without an application object. ---
+
+TEST(StartUp, WithoutAnApplicationObjectEndsWithMinusOne)
+{
+    ProgramRun run(WinePath(KESTREL_NO_APP_EXE));
+    ASSERT_TRUE(run.Started());
+    DWORD exitCode = 0;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running";
+    EXPECT_EQ(0xFFFFFFFFu, exitCode);
+    EXPECT_TRUE(run.WindowsSeen().empty()) << "windows made:\n" << run.DescribeWindowsSeen();
+}
+} // namespace
