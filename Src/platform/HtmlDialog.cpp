@@ -1,11 +1,20 @@
 #include "HtmlDialog.h"
 
+#include "BrowserHost.h"
 #include "ControlContainer.h"
+#include "WinApp.h"
 
+#include <exdispid.h>
 #include <mshtmhst.h>
+
+#include <cwchar>
+#include <new>
 
 BEGIN_MESSAGE_MAP(CDHtmlDialog, CDialog)
 END_MESSAGE_MAP()
+
+BEGIN_DHTML_EVENT_MAP(CDHtmlDialog)
+END_DHTML_EVENT_MAP()
 
 CDHtmlDialog::CDHtmlDialog(UINT nIDTemplate, UINT nHtmlResID, CWnd* pParentWnd) noexcept
     : CDialog(nIDTemplate, pParentWnd), m_nHtmlResID(nHtmlResID),
@@ -13,11 +22,362 @@ CDHtmlDialog::CDHtmlDialog(UINT nIDTemplate, UINT nHtmlResID, CWnd* pParentWnd) 
 {
 }
 
-CDHtmlDialog::~CDHtmlDialog() = default;
+CDHtmlDialog::~CDHtmlDialog()
+{
+    DestroyBrowser();
+}
 
 BOOL CDHtmlDialog::OnInitDialog()
 {
     AfxEnableControlContainer();
     CDialog::OnInitDialog();
+    if (!CreateBrowser())
+    {
+        DestroyBrowser();
+        DestroyWindow();
+        return TRUE;
+    }
+    if (m_nHtmlResID != 0)
+        LoadFromResource(m_nHtmlResID);
     return TRUE;
+}
+
+HRESULT CDHtmlDialog::CreateBrowserControl(IOleObject** ppObject)
+{
+    return CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                            IID_PPV_ARGS(ppObject));
+}
+
+bool CDHtmlDialog::CreateBrowser()
+{
+    if (FAILED(AfxOleInitForControls()))
+        return false;
+
+    ComPtr<IOleObject> spObject;
+    if (FAILED(CreateBrowserControl(spObject.Receive())) || !spObject)
+        return false;
+    ComPtr<IWebBrowser2> spBrowser;
+    if (FAILED(spObject.QueryTo(spBrowser)) || !spBrowser)
+    {
+        // Not a browser: it never got a site or a window, closing it is all.
+        spObject->Close(OLECLOSE_NOSAVE);
+        return false;
+    }
+    auto pHost = new (std::nothrow) CBrowserHost(this);
+    if (pHost == nullptr)
+    {
+        spObject->Close(OLECLOSE_NOSAVE);
+        return false;
+    }
+    m_spHost.Attach(pHost);
+    m_spOleObject = spObject;
+    m_pBrowserApp = spBrowser;
+
+    IOleClientSite* pSite = m_spHost.Get();
+    m_spOleObject->SetClientSite(pSite);
+
+    // Without its events the page still shows, but is never filled or wired.
+    ComPtr<IConnectionPointContainer> spContainer;
+    if (SUCCEEDED(m_pBrowserApp.QueryTo(spContainer)) &&
+        SUCCEEDED(spContainer->FindConnectionPoint(DIID_DWebBrowserEvents2,
+                                                   m_spBrowserEvents.Receive())) &&
+        FAILED(
+            m_spBrowserEvents->Advise(m_spHost->GetBrowserEventSink(), &m_dwBrowserEventsCookie)))
+        m_spBrowserEvents.Reset();
+
+    RECT rcClient;
+    GetClientRect(m_hWnd, &rcClient);
+    m_spOleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, pSite, 0, m_hWnd, &rcClient);
+    m_spOleObject.QueryTo(m_spActiveObject);
+    return true;
+}
+
+void CDHtmlDialog::DestroyBrowser() noexcept
+{
+    ConnectDocument(nullptr);
+    if (m_spBrowserEvents)
+    {
+        m_spBrowserEvents->Unadvise(m_dwBrowserEventsCookie);
+        m_spBrowserEvents.Reset();
+        m_dwBrowserEventsCookie = 0;
+    }
+    if (m_spOleObject)
+    {
+        ComPtr<IOleInPlaceObject> spInPlace;
+        if (SUCCEEDED(m_spOleObject.QueryTo(spInPlace)))
+            spInPlace->InPlaceDeactivate();
+        m_spOleObject->Close(OLECLOSE_NOSAVE);
+        m_spOleObject->SetClientSite(nullptr);
+    }
+    m_spActiveObject.Reset();
+    m_pBrowserApp.Reset();
+    m_spOleObject.Reset();
+    if (m_spHost)
+    {
+        m_spHost->Detach();
+        m_spHost.Reset();
+    }
+}
+
+void CDHtmlDialog::ResizeBrowser()
+{
+    if (!m_spOleObject || m_hWnd == nullptr)
+        return;
+    ComPtr<IOleInPlaceObject> spInPlace;
+    if (FAILED(m_spOleObject.QueryTo(spInPlace)))
+        return;
+    RECT rcClient;
+    GetClientRect(m_hWnd, &rcClient);
+    spInPlace->SetObjectRects(&rcClient, &rcClient);
+}
+
+BOOL CDHtmlDialog::LoadFromResource(UINT nRes)
+{
+    // res://<module path>/<number>: with no type the protocol takes RT_HTML,
+    // and a name of digits alone is the resource of that number.
+    CString strPath;
+    for (DWORD cchBuffer = MAX_PATH; cchBuffer <= 32768; cchBuffer *= 2)
+    {
+        wchar_t* pBuffer = strPath.GetBuffer(static_cast<int>(cchBuffer));
+        const DWORD cch = GetModuleFileNameW(AfxGetResourceHandle(), pBuffer, cchBuffer);
+        if (cch == 0)
+        {
+            strPath.ReleaseBuffer(0);
+            return FALSE;
+        }
+        if (cch < cchBuffer)
+        {
+            strPath.ReleaseBuffer(static_cast<int>(cch));
+            CString strUrl;
+            strUrl.Format(L"res://%s/%u", strPath.GetString(), nRes);
+            Navigate(strUrl);
+            return TRUE;
+        }
+        strPath.ReleaseBuffer(0);
+    }
+    return FALSE;
+}
+
+void CDHtmlDialog::Navigate(LPCWSTR pszUrl)
+{
+    if (!m_pBrowserApp)
+        return;
+    ScopedBstr bstrUrl(pszUrl);
+    ScopedVariant varFlags, varTarget, varPostData, varHeaders;
+    m_pBrowserApp->Navigate(bstrUrl.Get(), varFlags.Get(), varTarget.Get(), varPostData.Get(),
+                            varHeaders.Get());
+}
+
+BOOL CDHtmlDialog::PreTranslateMessage(MSG* pMsg)
+{
+    // Only keys meant for this dialog's windows: other top-level windows of
+    // the thread have their own ways.
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_spActiveObject &&
+        m_hWnd != nullptr && (pMsg->hwnd == m_hWnd || IsChild(m_hWnd, pMsg->hwnd)))
+    {
+        if (m_spActiveObject->TranslateAccelerator(pMsg) == S_OK)
+            return TRUE;
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+BOOL CDHtmlDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    switch (message)
+    {
+    case WM_SIZE:
+        ResizeBrowser();
+        break;
+    case WM_DESTROY:
+        // Before the control's window goes with ours.
+        DestroyBrowser();
+        break;
+    default:
+        break;
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+HRESULT CDHtmlDialog::GetDHtmlDocument(IHTMLDocument2** pphtmlDoc)
+{
+    if (pphtmlDoc == nullptr)
+        return E_POINTER;
+    *pphtmlDoc = m_spHtmlDoc.Get();
+    if (*pphtmlDoc == nullptr)
+        return E_NOINTERFACE;
+    (*pphtmlDoc)->AddRef();
+    return S_OK;
+}
+
+namespace
+{
+// Argument i of an event, counted from the left as the event's declaration
+// lists them; DISPPARAMS holds them from the right.
+const VARIANT* EventArg(const DISPPARAMS* pParams, UINT i) noexcept
+{
+    if (pParams == nullptr || i >= pParams->cArgs)
+        return nullptr;
+    const VARIANT* pVar = &pParams->rgvarg[pParams->cArgs - 1 - i];
+    if (V_VT(pVar) == (VT_VARIANT | VT_BYREF))
+        pVar = V_VARIANTREF(pVar);
+    return pVar;
+}
+
+IDispatch* EventArgDispatch(const DISPPARAMS* pParams, UINT i) noexcept
+{
+    const VARIANT* pVar = EventArg(pParams, i);
+    if (pVar == nullptr)
+        return nullptr;
+    if (V_VT(pVar) == VT_DISPATCH)
+        return V_DISPATCH(pVar);
+    if (V_VT(pVar) == (VT_DISPATCH | VT_BYREF))
+        return *V_DISPATCHREF(pVar);
+    return nullptr;
+}
+
+LPCWSTR EventArgString(const DISPPARAMS* pParams, UINT i) noexcept
+{
+    const VARIANT* pVar = EventArg(pParams, i);
+    BSTR bstr = nullptr;
+    if (pVar != nullptr && V_VT(pVar) == VT_BSTR)
+        bstr = V_BSTR(pVar);
+    else if (pVar != nullptr && V_VT(pVar) == (VT_BSTR | VT_BYREF))
+        bstr = *V_BSTRREF(pVar);
+    return bstr != nullptr ? bstr : L"";
+}
+} // namespace
+
+void CDHtmlDialog::OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams)
+{
+    // No C++ exception may unwind into the browser control.
+    try
+    {
+        switch (dispIdMember)
+        {
+        case DISPID_NAVIGATECOMPLETE2:
+            OnNavigateComplete(EventArgDispatch(pDispParams, 0), EventArgString(pDispParams, 1));
+            break;
+        case DISPID_DOCUMENTCOMPLETE:
+            OnDocumentComplete(EventArgDispatch(pDispParams, 0), EventArgString(pDispParams, 1));
+            break;
+        case DISPID_TITLECHANGE:
+            if (m_bUseHtmlTitle && m_hWnd != nullptr)
+                SetWindowTextW(m_hWnd, EventArgString(pDispParams, 0));
+            break;
+        default:
+            break;
+        }
+    }
+    catch (const CException& e)
+    {
+        AfxReportException(e);
+    }
+}
+
+IDispatch* CDHtmlDialog::GetBrowserEventSink() const noexcept
+{
+    return m_spHost ? m_spHost->GetBrowserEventSink() : nullptr;
+}
+
+bool CDHtmlDialog::IsTopLevelBrowser(IDispatch* pDisp) const noexcept
+{
+    return m_pBrowserApp && IsSameComObject(pDisp, m_pBrowserApp.Get());
+}
+
+void CDHtmlDialog::OnNavigateComplete(IDispatch* pDisp, LPCWSTR)
+{
+    if (!IsTopLevelBrowser(pDisp))
+        return;
+    // A page that is no HTML document (a folder, a picture) leaves none.
+    ComPtr<IDispatch> spDispDoc;
+    ComPtr<IHTMLDocument2> spDoc;
+    if (SUCCEEDED(m_pBrowserApp->get_Document(spDispDoc.Receive())) && spDispDoc)
+        spDispDoc.QueryTo(spDoc);
+    ConnectDocument(spDoc.Get());
+}
+
+void CDHtmlDialog::OnDocumentComplete(IDispatch* pDisp, LPCWSTR)
+{
+    if (IsTopLevelBrowser(pDisp))
+        UpdateData(FALSE);
+}
+
+void CDHtmlDialog::ConnectDocument(IHTMLDocument2* pDoc)
+{
+    if (m_spDocumentEvents)
+    {
+        m_spDocumentEvents->Unadvise(m_dwDocumentEventsCookie);
+        m_spDocumentEvents.Reset();
+        m_dwDocumentEventsCookie = 0;
+    }
+    m_spHtmlDoc = pDoc;
+    if (!m_spHtmlDoc)
+        return;
+
+    ComPtr<IConnectionPointContainer> spContainer;
+    if (FAILED(m_spHtmlDoc.QueryTo(spContainer)) ||
+        FAILED(spContainer->FindConnectionPoint(__uuidof(HTMLDocumentEvents),
+                                                m_spDocumentEvents.Receive())) ||
+        !m_spDocumentEvents)
+    {
+        m_spDocumentEvents.Reset();
+        return;
+    }
+    IDispatch* pSink = static_cast<CDHtmlEventSink*>(this);
+    if (FAILED(m_spDocumentEvents->Advise(pSink, &m_dwDocumentEventsCookie)))
+    {
+        m_spDocumentEvents.Reset();
+        m_dwDocumentEventsCookie = 0;
+    }
+}
+
+HRESULT CDHtmlDialog::GetElement(LPCWSTR szId, ComPtr<IHTMLElement>& spElement)
+{
+    spElement.Reset();
+    ComPtr<IHTMLDocument3> spDoc3;
+    HRESULT hr = m_spHtmlDoc.QueryTo(spDoc3);
+    if (FAILED(hr))
+        return hr;
+    ScopedBstr bstrId(szId);
+    hr = spDoc3->getElementById(bstrId.Get(), spElement.Receive());
+    if (FAILED(hr))
+        return hr;
+    return spElement ? S_OK : S_FALSE;
+}
+
+void CDHtmlDialog::DDX_DHtml_ElementText(CDataExchange* pDX, LPCWSTR szId, DISPID dispid,
+                                         CString& value)
+{
+    if (!m_spHtmlDoc)
+        return;
+    ComPtr<IHTMLElement> spElement;
+    if (GetElement(szId, spElement) != S_OK)
+        return;
+
+    if (!pDX->m_bSaveAndValidate)
+    {
+        ScopedVariant varValue;
+        V_BSTR(varValue.Get()) =
+            ScopedBstr(value.GetString(), static_cast<UINT>(value.GetLength())).Detach();
+        V_VT(varValue.Get()) = VT_BSTR;
+        DISPID dispidNamed = DISPID_PROPERTYPUT;
+        DISPPARAMS params = {varValue.Get(), &dispidNamed, 1, 1};
+        spElement->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params,
+                          nullptr, nullptr, nullptr);
+        return;
+    }
+
+    ScopedVariant varResult;
+    DISPPARAMS noArgs = {nullptr, nullptr, 0, 0};
+    if (FAILED(spElement->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                 &noArgs, varResult.Receive(), nullptr, nullptr)))
+        return;
+    if (FAILED(VariantChangeType(varResult.Get(), varResult.Get(), 0, VT_BSTR)))
+        return;
+    const BSTR bstr = V_BSTR(varResult.Get());
+    const int cch = static_cast<int>(SysStringLen(bstr));
+    wchar_t* pBuffer = value.GetBuffer(cch);
+    if (cch > 0)
+        wmemcpy(pBuffer, bstr, cch);
+    value.ReleaseBuffer(cch);
 }

@@ -1,0 +1,380 @@
+#include "BrowserHost.h"
+
+#include "ComSupport.h"
+#include "HtmlDialog.h"
+
+#include <exdispid.h>
+
+CBrowserHost::CBrowserHost(CDHtmlDialog* pDialog) noexcept : m_pDialog(pDialog), m_events(this) {}
+
+HWND CBrowserHost::DialogWindow() const noexcept
+{
+    return m_pDialog != nullptr ? m_pDialog->m_hWnd : nullptr;
+}
+
+// --- IUnknown
+
+HRESULT CBrowserHost::QueryInterface(REFIID riid, void** ppv)
+{
+    static const ComInterfaceEntry table[] = {
+        COM_INTERFACE_ENTRY(CBrowserHost, IOleClientSite),
+        COM_INTERFACE_ENTRY2(CBrowserHost, IOleWindow, IOleInPlaceSite),
+        COM_INTERFACE_ENTRY(CBrowserHost, IOleInPlaceSite),
+        COM_INTERFACE_ENTRY2(CBrowserHost, IOleInPlaceUIWindow, IOleInPlaceFrame),
+        COM_INTERFACE_ENTRY(CBrowserHost, IOleInPlaceFrame),
+        COM_INTERFACE_ENTRY(CBrowserHost, IDocHostUIHandler),
+        COM_INTERFACE_END(),
+    };
+    return ComQueryInterface(this, table, riid, ppv);
+}
+
+ULONG CBrowserHost::AddRef()
+{
+    return static_cast<ULONG>(InterlockedIncrement(&m_cRef));
+}
+
+ULONG CBrowserHost::Release()
+{
+    const LONG cRef = InterlockedDecrement(&m_cRef);
+    if (cRef == 0)
+        delete this;
+    return static_cast<ULONG>(cRef);
+}
+
+// --- IOleClientSite
+
+HRESULT CBrowserHost::SaveObject()
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::GetMoniker(DWORD, DWORD, IMoniker** ppmk)
+{
+    if (ppmk == nullptr)
+        return E_POINTER;
+    *ppmk = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::GetContainer(IOleContainer** ppContainer)
+{
+    // The dialog is no document that holds other objects.
+    if (ppContainer == nullptr)
+        return E_POINTER;
+    *ppContainer = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT CBrowserHost::ShowObject()
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::OnShowWindow(BOOL)
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::RequestNewObjectLayout()
+{
+    return E_NOTIMPL;
+}
+
+// --- IOleWindow
+
+HRESULT CBrowserHost::GetWindow(HWND* phwnd)
+{
+    if (phwnd == nullptr)
+        return E_POINTER;
+    *phwnd = DialogWindow();
+    return *phwnd != nullptr ? S_OK : E_FAIL;
+}
+
+HRESULT CBrowserHost::ContextSensitiveHelp(BOOL)
+{
+    return E_NOTIMPL;
+}
+
+// --- IOleInPlaceSite
+
+HRESULT CBrowserHost::CanInPlaceActivate()
+{
+    return DialogWindow() != nullptr ? S_OK : S_FALSE;
+}
+
+HRESULT CBrowserHost::OnInPlaceActivate()
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::OnUIActivate()
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::GetWindowContext(IOleInPlaceFrame** ppFrame, IOleInPlaceUIWindow** ppDoc,
+                                       LPRECT lprcPosRect, LPRECT lprcClipRect,
+                                       LPOLEINPLACEFRAMEINFO lpFrameInfo)
+{
+    if (ppFrame == nullptr || ppDoc == nullptr || lprcPosRect == nullptr ||
+        lprcClipRect == nullptr || lpFrameInfo == nullptr)
+    {
+        if (ppFrame != nullptr)
+            *ppFrame = nullptr;
+        if (ppDoc != nullptr)
+            *ppDoc = nullptr;
+        return E_POINTER;
+    }
+    // The dialog is the frame; there is no separate document window.
+    *ppFrame = this;
+    AddRef();
+    *ppDoc = nullptr;
+
+    const HWND hWnd = DialogWindow();
+    RECT rcClient = {0, 0, 0, 0};
+    if (hWnd != nullptr)
+        GetClientRect(hWnd, &rcClient);
+    *lprcPosRect = rcClient;
+    *lprcClipRect = rcClient;
+
+    lpFrameInfo->cb = sizeof(OLEINPLACEFRAMEINFO);
+    lpFrameInfo->fMDIApp = FALSE;
+    lpFrameInfo->hwndFrame = hWnd;
+    lpFrameInfo->haccel = nullptr;
+    lpFrameInfo->cAccelEntries = 0;
+    return S_OK;
+}
+
+HRESULT CBrowserHost::Scroll(SIZE)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::OnUIDeactivate(BOOL)
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::OnInPlaceDeactivate()
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::DiscardUndoState()
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::DeactivateAndUndo()
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::OnPosRectChange(LPCRECT)
+{
+    // The control always covers the client area; the dialog sets its place.
+    return S_OK;
+}
+
+// --- IOleInPlaceUIWindow
+
+HRESULT CBrowserHost::GetBorder(LPRECT lprectBorder)
+{
+    if (lprectBorder != nullptr)
+        SetRectEmpty(lprectBorder);
+    return INPLACE_E_NOTOOLSPACE;
+}
+
+HRESULT CBrowserHost::RequestBorderSpace(LPCBORDERWIDTHS)
+{
+    return INPLACE_E_NOTOOLSPACE;
+}
+
+HRESULT CBrowserHost::SetBorderSpace(LPCBORDERWIDTHS pborderwidths)
+{
+    // Only "no tool space at all" can be granted.
+    if (pborderwidths == nullptr)
+        return S_OK;
+    const bool bNone = pborderwidths->left == 0 && pborderwidths->top == 0 &&
+                       pborderwidths->right == 0 && pborderwidths->bottom == 0;
+    return bNone ? S_OK : INPLACE_E_NOTOOLSPACE;
+}
+
+HRESULT CBrowserHost::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR)
+{
+    // The dialog asks the control for its active object itself.
+    return S_OK;
+}
+
+// --- IOleInPlaceFrame
+
+HRESULT CBrowserHost::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::SetMenu(HMENU, HOLEMENU, HWND)
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::RemoveMenus(HMENU)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::SetStatusText(LPCOLESTR)
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::EnableModeless(BOOL)
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::TranslateAccelerator(LPMSG, WORD)
+{
+    return S_FALSE;
+}
+
+// --- IDocHostUIHandler
+
+HRESULT CBrowserHost::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*)
+{
+    return S_FALSE; // the control's own menu
+}
+
+HRESULT CBrowserHost::GetHostInfo(DOCHOSTUIINFO* pInfo)
+{
+    if (pInfo == nullptr)
+        return E_POINTER;
+    // cbSize is the caller's: it says how much of the structure it has.
+    pInfo->dwFlags = m_pDialog != nullptr ? m_pDialog->m_dwHostFlags : 0;
+    pInfo->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
+    if (pInfo->cbSize >= sizeof(DOCHOSTUIINFO))
+    {
+        pInfo->pchHostCss = nullptr;
+        pInfo->pchHostNS = nullptr;
+    }
+    return S_OK;
+}
+
+HRESULT CBrowserHost::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                             IOleInPlaceUIWindow*)
+{
+    return S_FALSE; // no menus or tool bars of ours
+}
+
+HRESULT CBrowserHost::HideUI()
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::UpdateUI()
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::OnDocWindowActivate(BOOL)
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::OnFrameWindowActivate(BOOL)
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL)
+{
+    return S_OK;
+}
+
+HRESULT CBrowserHost::TranslateAccelerator(LPMSG, const GUID*, DWORD)
+{
+    return S_FALSE; // the control handles its keys itself
+}
+
+HRESULT CBrowserHost::GetOptionKeyPath(LPOLESTR* pchKey, DWORD)
+{
+    if (pchKey != nullptr)
+        *pchKey = nullptr;
+    return E_NOTIMPL; // the control's default settings
+}
+
+HRESULT CBrowserHost::GetDropTarget(IDropTarget*, IDropTarget** ppDropTarget)
+{
+    if (ppDropTarget != nullptr)
+        *ppDropTarget = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::GetExternal(IDispatch** ppDispatch)
+{
+    // The page's script sees no window.external of ours.
+    if (ppDispatch == nullptr)
+        return E_POINTER;
+    *ppDispatch = nullptr;
+    return S_FALSE;
+}
+
+HRESULT CBrowserHost::TranslateUrl(DWORD, LPWSTR, LPWSTR* ppchURLOut)
+{
+    if (ppchURLOut != nullptr)
+        *ppchURLOut = nullptr;
+    return S_FALSE;
+}
+
+HRESULT CBrowserHost::FilterDataObject(IDataObject*, IDataObject** ppDORet)
+{
+    if (ppDORet != nullptr)
+        *ppDORet = nullptr;
+    return S_FALSE;
+}
+
+// --- the control's events
+
+HRESULT CBrowserHost::CEventSink::QueryInterface(REFIID riid, void** ppv)
+{
+    if (ppv == nullptr)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
+        !IsEqualIID(riid, DIID_DWebBrowserEvents2))
+        return E_NOINTERFACE;
+    *ppv = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+}
+
+HRESULT CBrowserHost::CEventSink::GetTypeInfoCount(UINT* pctinfo)
+{
+    if (pctinfo == nullptr)
+        return E_POINTER;
+    *pctinfo = 0;
+    return S_OK;
+}
+
+HRESULT CBrowserHost::CEventSink::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo)
+{
+    if (ppTInfo != nullptr)
+        *ppTInfo = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::CEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::CEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD,
+                                         DISPPARAMS* pDispParams, VARIANT*, EXCEPINFO*, UINT*)
+{
+    if (m_pHost->m_pDialog == nullptr)
+        return S_OK;
+    // The dialog may detach the site while it handles the event.
+    ComPtr<IDispatch> spKeepAlive(this);
+    m_pHost->m_pDialog->OnBrowserEvent(dispIdMember, pDispParams);
+    return S_OK;
+}

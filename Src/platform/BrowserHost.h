@@ -1,0 +1,138 @@
+// The site in which an HTML dialog holds its web browser control: the client
+// site, the in-place site and frame, the document host's UI handler, and the
+// sink for the control's own events (DWebBrowserEvents2).
+#pragma once
+
+#include <windows.h>
+
+#include <exdisp.h>
+#include <mshtmhst.h>
+#include <oleidl.h>
+
+class CDHtmlDialog;
+
+// One COM object with one reference count for all its interfaces; the events
+// sink is a separate identity inside it that shares that count. The control
+// holds the site while it is attached; the dialog holds one reference and
+// detaches the site in its teardown, after which the site forwards nothing.
+class CBrowserHost final : public IOleClientSite,
+                           public IOleInPlaceSite,
+                           public IOleInPlaceFrame,
+                           public IDocHostUIHandler
+{
+public:
+    // Starts with the caller's one reference.
+    explicit CBrowserHost(CDHtmlDialog* pDialog) noexcept;
+    CBrowserHost(const CBrowserHost&) = delete;
+    CBrowserHost& operator=(const CBrowserHost&) = delete;
+
+    // From now on calls from the control reach no dialog.
+    void Detach() noexcept { m_pDialog = nullptr; }
+    // The DWebBrowserEvents2 sink, for IConnectionPoint::Advise (no reference
+    // added: Advise takes its own).
+    IDispatch* GetBrowserEventSink() noexcept { return &m_events; }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IOleClientSite
+    HRESULT STDMETHODCALLTYPE SaveObject() override;
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD dwAssign, DWORD dwWhichMoniker,
+                                         IMoniker** ppmk) override;
+    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** ppContainer) override;
+    HRESULT STDMETHODCALLTYPE ShowObject() override;
+    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL fShow) override;
+    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override;
+
+    // IOleWindow, for both the in-place site and the frame
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* phwnd) override;
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL fEnterMode) override;
+
+    // IOleInPlaceSite
+    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override;
+    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override;
+    HRESULT STDMETHODCALLTYPE OnUIActivate() override;
+    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** ppFrame,
+                                               IOleInPlaceUIWindow** ppDoc, LPRECT lprcPosRect,
+                                               LPRECT lprcClipRect,
+                                               LPOLEINPLACEFRAMEINFO lpFrameInfo) override;
+    HRESULT STDMETHODCALLTYPE Scroll(SIZE scrollExtant) override;
+    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL fUndoable) override;
+    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override;
+    HRESULT STDMETHODCALLTYPE DiscardUndoState() override;
+    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override;
+    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT lprcPosRect) override;
+
+    // IOleInPlaceUIWindow
+    HRESULT STDMETHODCALLTYPE GetBorder(LPRECT lprectBorder) override;
+    HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS pborderwidths) override;
+    HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS pborderwidths) override;
+    HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject* pActiveObject,
+                                              LPCOLESTR pszObjName) override;
+
+    // IOleInPlaceFrame
+    HRESULT STDMETHODCALLTYPE InsertMenus(HMENU hmenuShared,
+                                          LPOLEMENUGROUPWIDTHS lpMenuWidths) override;
+    HRESULT STDMETHODCALLTYPE SetMenu(HMENU hmenuShared, HOLEMENU holemenu,
+                                      HWND hwndActiveObject) override;
+    HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU hmenuShared) override;
+    HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR pszStatusText) override;
+    // Also IDocHostUIHandler::EnableModeless: the same answer for both.
+    HRESULT STDMETHODCALLTYPE EnableModeless(BOOL fEnable) override;
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG lpmsg, WORD wID) override;
+
+    // IDocHostUIHandler
+    HRESULT STDMETHODCALLTYPE ShowContextMenu(DWORD dwID, POINT* ppt, IUnknown* pcmdtReserved,
+                                              IDispatch* pdispReserved) override;
+    HRESULT STDMETHODCALLTYPE GetHostInfo(DOCHOSTUIINFO* pInfo) override;
+    HRESULT STDMETHODCALLTYPE ShowUI(DWORD dwID, IOleInPlaceActiveObject* pActiveObject,
+                                     IOleCommandTarget* pCommandTarget, IOleInPlaceFrame* pFrame,
+                                     IOleInPlaceUIWindow* pDoc) override;
+    HRESULT STDMETHODCALLTYPE HideUI() override;
+    HRESULT STDMETHODCALLTYPE UpdateUI() override;
+    HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL fActivate) override;
+    HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL fActivate) override;
+    HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT prcBorder, IOleInPlaceUIWindow* pUIWindow,
+                                           BOOL fRameWindow) override;
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG lpMsg, const GUID* pguidCmdGroup,
+                                                   DWORD nCmdID) override;
+    HRESULT STDMETHODCALLTYPE GetOptionKeyPath(LPOLESTR* pchKey, DWORD dw) override;
+    HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget* pDropTarget,
+                                            IDropTarget** ppDropTarget) override;
+    HRESULT STDMETHODCALLTYPE GetExternal(IDispatch** ppDispatch) override;
+    HRESULT STDMETHODCALLTYPE TranslateUrl(DWORD dwTranslate, LPWSTR pchURLIn,
+                                           LPWSTR* ppchURLOut) override;
+    HRESULT STDMETHODCALLTYPE FilterDataObject(IDataObject* pDO, IDataObject** ppDORet) override;
+
+private:
+    ~CBrowserHost() = default;
+
+    // The control's events, passed on to the dialog while it is attached.
+    class CEventSink final : public IDispatch
+    {
+    public:
+        explicit CEventSink(CBrowserHost* pHost) noexcept : m_pHost(pHost) {}
+
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+        ULONG STDMETHODCALLTYPE AddRef() override { return m_pHost->AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return m_pHost->Release(); }
+        HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
+        HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+        HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                                                LCID lcid, DISPID* rgDispId) override;
+        HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                                         DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                                         EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+
+    private:
+        CBrowserHost* m_pHost;
+    };
+
+    HWND DialogWindow() const noexcept;
+
+    LONG m_cRef = 1;
+    CDHtmlDialog* m_pDialog;
+    CEventSink m_events;
+};

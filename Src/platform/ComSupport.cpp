@@ -1,0 +1,40 @@
+#include "ComSupport.h"
+
+bool IsSameComObject(IUnknown* pA, IUnknown* pB) noexcept
+{
+    if (pA == nullptr || pB == nullptr)
+        return false;
+    ComPtr<IUnknown> spA;
+    ComPtr<IUnknown> spB;
+    if (FAILED(pA->QueryInterface(IID_PPV_ARGS(spA.Receive()))) ||
+        FAILED(pB->QueryInterface(IID_PPV_ARGS(spB.Receive()))))
+        return false;
+    return spA.Get() == spB.Get();
+}
+
+HRESULT ComQueryInterface(void* pThis, const ComInterfaceEntry* pTable, REFIID riid, void** ppv)
+{
+    if (ppv == nullptr)
+        return E_POINTER;
+    *ppv = nullptr;
+    const ComInterfaceEntry* pFound = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown))
+        pFound = pTable;
+    else
+    {
+        for (const ComInterfaceEntry* pEntry = pTable; pEntry->piid != nullptr; ++pEntry)
+        {
+            if (IsEqualIID(riid, *pEntry->piid))
+            {
+                pFound = pEntry;
+                break;
+            }
+        }
+    }
+    if (pFound == nullptr)
+        return E_NOINTERFACE;
+    auto pUnk = reinterpret_cast<IUnknown*>(static_cast<char*>(pThis) + pFound->offset);
+    pUnk->AddRef();
+    *ppv = pUnk;
+    return S_OK;
+}
