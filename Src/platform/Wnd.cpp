@@ -11,6 +11,11 @@ CWnd::~CWnd()
 {
     if (m_hWnd != nullptr)
         ::DestroyWindow(m_hWnd);
+    // A window object that never got its window (a dialog whose template could
+    // not be loaded) must not stay the main window once it is gone.
+    CWinApp* pApp = AfxGetApp();
+    if (pApp != nullptr && pApp->m_pMainWnd == this)
+        pApp->m_pMainWnd = nullptr;
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
