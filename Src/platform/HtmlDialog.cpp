@@ -135,27 +135,13 @@ BOOL CDHtmlDialog::LoadFromResource(UINT nRes)
 {
     // res://<module path>/<number>: with no type the protocol takes RT_HTML,
     // and a name of digits alone is the resource of that number.
-    CString strPath;
-    for (DWORD cchBuffer = MAX_PATH; cchBuffer <= 32768; cchBuffer *= 2)
-    {
-        wchar_t* pBuffer = strPath.GetBuffer(static_cast<int>(cchBuffer));
-        const DWORD cch = GetModuleFileNameW(AfxGetResourceHandle(), pBuffer, cchBuffer);
-        if (cch == 0)
-        {
-            strPath.ReleaseBuffer(0);
-            return FALSE;
-        }
-        if (cch < cchBuffer)
-        {
-            strPath.ReleaseBuffer(static_cast<int>(cch));
-            CString strUrl;
-            strUrl.Format(L"res://%s/%u", strPath.GetString(), nRes);
-            Navigate(strUrl);
-            return TRUE;
-        }
-        strPath.ReleaseBuffer(0);
-    }
-    return FALSE;
+    CString strPath = AfxGetResourceFileName();
+    if (strPath.IsEmpty())
+        return FALSE;
+    CString strUrl;
+    strUrl.Format(L"res://%s/%u", strPath.GetString(), nRes);
+    Navigate(strUrl);
+    return TRUE;
 }
 
 void CDHtmlDialog::Navigate(LPCWSTR pszUrl)

@@ -8,16 +8,33 @@ namespace
 CWinApp* g_pApp = nullptr;
 HINSTANCE g_hInstance = nullptr;
 HINSTANCE g_hResource = nullptr;
+CString* g_pLangLibraryPath = nullptr; // set while a language library is the resource module
+
+CString ModuleFileName(HMODULE hModule)
+{
+    CString strPath;
+    for (DWORD cchBuffer = MAX_PATH; cchBuffer <= 32768; cchBuffer *= 2)
+    {
+        wchar_t* pBuffer = strPath.GetBuffer(static_cast<int>(cchBuffer));
+        const DWORD cch = GetModuleFileNameW(hModule, pBuffer, cchBuffer);
+        if (cch < cchBuffer)
+        {
+            strPath.ReleaseBuffer(static_cast<int>(cch)); // 0 on failure: empty
+            return strPath;
+        }
+        strPath.ReleaseBuffer(0);
+    }
+    return CString();
+}
 
 // The language library for one UI language: <program><LLL>.dll beside the
 // program, LLL being the language's three-letter abbreviation (RUS, ENU, DEU...).
-HINSTANCE LoadLangLibrary(const CString& strBase, LANGID langId)
+HINSTANCE LoadLangLibrary(const CString& strBase, LANGID langId, CString& strPath)
 {
     wchar_t szAbbrev[8];
     if (GetLocaleInfoW(MAKELCID(langId, SORT_DEFAULT), LOCALE_SABBREVLANGNAME, szAbbrev,
                        ARRAYSIZE(szAbbrev)) == 0)
         return nullptr;
-    CString strPath;
     strPath.Format(L"%s%s.dll", strBase.GetString(), szAbbrev);
     // Resources only: none of its code runs.
     return LoadLibraryExW(strPath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -71,6 +88,7 @@ BOOL CWinApp::InitInstance()
     if (pDot != nullptr && wcschr(pDot, L'\\') == nullptr)
         *pDot = L'\0';
     CString strBase(szModule);
+    CString strPath;
 
     const LANGID candidates[] = {
         GetUserDefaultUILanguage(),
@@ -84,10 +102,14 @@ BOOL CWinApp::InitInstance()
         for (size_t j = 0; j < i; ++j)
             bTried = bTried || candidates[j] == candidates[i];
         if (!bTried)
-            m_hLangResourceDLL = LoadLangLibrary(strBase, candidates[i]);
+            m_hLangResourceDLL = LoadLangLibrary(strBase, candidates[i], strPath);
     }
     if (m_hLangResourceDLL != nullptr)
+    {
         AfxSetResourceHandle(m_hLangResourceDLL);
+        m_strLangLibraryPath = strPath;
+        g_pLangLibraryPath = &m_strLangLibraryPath;
+    }
     return TRUE;
 }
 
@@ -137,6 +159,14 @@ HINSTANCE AfxGetResourceHandle() noexcept
 void AfxSetResourceHandle(HINSTANCE hInstResource) noexcept
 {
     g_hResource = hInstResource;
+    g_pLangLibraryPath = nullptr;
+}
+
+CString AfxGetResourceFileName()
+{
+    if (g_pLangLibraryPath != nullptr)
+        return *g_pLangLibraryPath;
+    return ModuleFileName(g_hResource);
 }
 
 BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPWSTR, int)

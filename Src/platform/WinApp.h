@@ -54,6 +54,7 @@ private:
 
     CString m_strAppName;
     CString m_strRegistryKey;
+    CString m_strLangLibraryPath;
     HINSTANCE m_hLangResourceDLL = nullptr;
 };
 
@@ -77,6 +78,9 @@ HINSTANCE AfxGetInstanceHandle() noexcept;
 // the language library that the start-up chose.
 HINSTANCE AfxGetResourceHandle() noexcept;
 void AfxSetResourceHandle(HINSTANCE hInstResource) noexcept;
+// The file that the resource module was loaded from (empty when unknown). A
+// language library is loaded as data only, and the system can't name those.
+CString AfxGetResourceFileName();
 
 BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
