@@ -27,6 +27,17 @@ CString ModuleFileName(HMODULE hModule)
     return CString();
 }
 
+// Cuts the string off at pAt, a position in its own text; null or a position
+// before the last backslash (a dot in a folder's name) leaves it whole.
+void TruncateAt(CString& str, const wchar_t* pAt)
+{
+    if (pAt == nullptr || wcschr(pAt, L'\\') != nullptr)
+        return;
+    const int nLength = static_cast<int>(pAt - str.GetString());
+    str.GetBuffer(nLength);
+    str.ReleaseBuffer(nLength);
+}
+
 // The language library for one UI language: <program><LLL>.dll beside the
 // program, LLL being the language's three-letter abbreviation (RUS, ENU, DEU...).
 HINSTANCE LoadLangLibrary(const CString& strBase, LANGID langId, CString& strPath)
@@ -80,14 +91,10 @@ BOOL CWinApp::InitInstance()
 {
     // Tried in this order: the user's UI language, then its primary language,
     // then the same for the system's UI language.
-    wchar_t szModule[MAX_PATH];
-    DWORD cch = GetModuleFileNameW(m_hInstance, szModule, MAX_PATH);
-    if (cch == 0 || cch >= MAX_PATH)
+    CString strBase = ModuleFileName(m_hInstance);
+    if (strBase.IsEmpty())
         return TRUE;
-    wchar_t* pDot = wcsrchr(szModule, L'.');
-    if (pDot != nullptr && wcschr(pDot, L'\\') == nullptr)
-        *pDot = L'\0';
-    CString strBase(szModule);
+    TruncateAt(strBase, wcsrchr(strBase.GetString(), L'.')); // kestrel.exe -> kestrel
     CString strPath;
 
     const LANGID candidates[] = {
@@ -178,16 +185,13 @@ BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPWSTR, int)
     g_pApp->m_hInstance = hInstance;
     if (g_pApp->m_pszAppName == nullptr)
     {
-        wchar_t szModule[MAX_PATH];
-        DWORD cch = GetModuleFileNameW(hInstance, szModule, MAX_PATH);
-        if (cch == 0 || cch >= MAX_PATH)
+        CString strModule = ModuleFileName(hInstance);
+        if (strModule.IsEmpty())
             return FALSE;
-        wchar_t* pName = wcsrchr(szModule, L'\\');
-        pName = pName != nullptr ? pName + 1 : szModule;
-        wchar_t* pDot = wcsrchr(pName, L'.');
-        if (pDot != nullptr)
-            *pDot = L'\0';
-        g_pApp->m_strAppName = pName;
+        const wchar_t* pName = wcsrchr(strModule.GetString(), L'\\');
+        CString strName(pName != nullptr ? pName + 1 : strModule.GetString());
+        TruncateAt(strName, wcsrchr(strName.GetString(), L'.'));
+        g_pApp->m_strAppName = strName;
         g_pApp->m_pszAppName = g_pApp->m_strAppName;
     }
     return TRUE;
