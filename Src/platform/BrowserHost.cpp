@@ -337,15 +337,7 @@ HRESULT CBrowserHost::FilterDataObject(IDataObject*, IDataObject** ppDORet)
 
 HRESULT CBrowserHost::CEventSink::QueryInterface(REFIID riid, void** ppv)
 {
-    if (ppv == nullptr)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
-        !IsEqualIID(riid, DIID_DWebBrowserEvents2))
-        return E_NOINTERFACE;
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
+    return ComQueryEventSink(this, DIID_DWebBrowserEvents2, riid, ppv);
 }
 
 HRESULT CBrowserHost::CEventSink::GetTypeInfoCount(UINT* pctinfo)

@@ -38,3 +38,16 @@ HRESULT ComQueryInterface(void* pThis, const ComInterfaceEntry* pTable, REFIID r
     *ppv = pUnk;
     return S_OK;
 }
+
+HRESULT ComQueryEventSink(IDispatch* pThis, REFIID riidEvents, REFIID riid, void** ppv)
+{
+    if (ppv == nullptr)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
+        !IsEqualIID(riid, riidEvents))
+        return E_NOINTERFACE;
+    *ppv = pThis;
+    pThis->AddRef();
+    return S_OK;
+}

@@ -174,3 +174,7 @@ struct ComInterfaceEntry
 // other IID the row that names it. Adds the reference on success; clears *ppv
 // on failure.
 HRESULT ComQueryInterface(void* pThis, const ComInterfaceEntry* pTable, REFIID riid, void** ppv);
+
+// QueryInterface of an event sink: a bare IDispatch that also answers to the
+// dispinterface it receives (a connection point asks for that before it calls).
+HRESULT ComQueryEventSink(IDispatch* pThis, REFIID riidEvents, REFIID riid, void** ppv);

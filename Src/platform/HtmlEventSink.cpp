@@ -8,16 +8,7 @@
 
 HRESULT CDHtmlSinkHandler::QueryInterface(REFIID riid, void** ppv)
 {
-    if (ppv == nullptr)
-        return E_POINTER;
-    *ppv = nullptr;
-    // A connection point asks for its own dispinterface before it calls.
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
-        !IsEqualIID(riid, m_iidEvents))
-        return E_NOINTERFACE;
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
+    return ComQueryEventSink(this, m_iidEvents, riid, ppv);
 }
 
 ULONG CDHtmlSinkHandler::AddRef()
