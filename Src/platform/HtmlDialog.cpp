@@ -10,6 +10,19 @@
 #include <cwchar>
 #include <new>
 
+namespace
+{
+void Unadvise(ComPtr<IConnectionPoint>& spPoint, DWORD& dwCookie) noexcept
+{
+    if (spPoint)
+    {
+        spPoint->Unadvise(dwCookie);
+        spPoint.Reset();
+    }
+    dwCookie = 0;
+}
+} // namespace
+
 BEGIN_MESSAGE_MAP(CDHtmlDialog, CDialog)
 END_MESSAGE_MAP()
 
@@ -95,12 +108,7 @@ bool CDHtmlDialog::CreateBrowser()
 void CDHtmlDialog::DestroyBrowser() noexcept
 {
     ConnectDocument(nullptr);
-    if (m_spBrowserEvents)
-    {
-        m_spBrowserEvents->Unadvise(m_dwBrowserEventsCookie);
-        m_spBrowserEvents.Reset();
-        m_dwBrowserEventsCookie = 0;
-    }
+    Unadvise(m_spBrowserEvents, m_dwBrowserEventsCookie);
     if (m_spOleObject)
     {
         ComPtr<IOleInPlaceObject> spInPlace;
@@ -290,12 +298,7 @@ void CDHtmlDialog::OnDocumentComplete(IDispatch* pDisp, LPCWSTR)
 
 void CDHtmlDialog::ConnectDocument(IHTMLDocument2* pDoc)
 {
-    if (m_spDocumentEvents)
-    {
-        m_spDocumentEvents->Unadvise(m_dwDocumentEventsCookie);
-        m_spDocumentEvents.Reset();
-        m_dwDocumentEventsCookie = 0;
-    }
+    Unadvise(m_spDocumentEvents, m_dwDocumentEventsCookie);
     m_spHtmlDoc = pDoc;
     if (!m_spHtmlDoc)
         return;

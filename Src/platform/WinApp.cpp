@@ -8,7 +8,6 @@ namespace
 CWinApp* g_pApp = nullptr;
 HINSTANCE g_hInstance = nullptr;
 HINSTANCE g_hResource = nullptr;
-CString* g_pLangLibraryPath = nullptr; // set while a language library is the resource module
 
 CString ModuleFileName(HMODULE hModule)
 {
@@ -115,7 +114,6 @@ BOOL CWinApp::InitInstance()
     {
         AfxSetResourceHandle(m_hLangResourceDLL);
         m_strLangLibraryPath = strPath;
-        g_pLangLibraryPath = &m_strLangLibraryPath;
     }
     return TRUE;
 }
@@ -166,13 +164,13 @@ HINSTANCE AfxGetResourceHandle() noexcept
 void AfxSetResourceHandle(HINSTANCE hInstResource) noexcept
 {
     g_hResource = hInstResource;
-    g_pLangLibraryPath = nullptr;
 }
 
 CString AfxGetResourceFileName()
 {
-    if (g_pLangLibraryPath != nullptr)
-        return *g_pLangLibraryPath;
+    if (g_pApp != nullptr && g_pApp->m_hLangResourceDLL != nullptr &&
+        g_hResource == g_pApp->m_hLangResourceDLL)
+        return g_pApp->m_strLangLibraryPath;
     return ModuleFileName(g_hResource);
 }
 

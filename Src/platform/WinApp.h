@@ -51,6 +51,7 @@ public:
 
 private:
     friend BOOL AfxWinInit(HINSTANCE, HINSTANCE, LPWSTR, int);
+    friend CString AfxGetResourceFileName();
 
     CString m_strAppName;
     CString m_strRegistryKey;

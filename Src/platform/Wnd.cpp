@@ -4,6 +4,17 @@
 #include "Exceptions.h"
 #include "WinApp.h"
 
+namespace
+{
+// A window object that is gone must not stay the application's main window.
+void ForgetMainWindow(const CWnd* pWnd) noexcept
+{
+    CWinApp* pApp = AfxGetApp();
+    if (pApp != nullptr && pApp->m_pMainWnd == pWnd)
+        pApp->m_pMainWnd = nullptr;
+}
+} // namespace
+
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
@@ -11,11 +22,9 @@ CWnd::~CWnd()
 {
     if (m_hWnd != nullptr)
         ::DestroyWindow(m_hWnd);
-    // A window object that never got its window (a dialog whose template could
-    // not be loaded) must not stay the main window once it is gone.
-    CWinApp* pApp = AfxGetApp();
-    if (pApp != nullptr && pApp->m_pMainWnd == this)
-        pApp->m_pMainWnd = nullptr;
+    // Also for an object that never got its window (a dialog whose template
+    // could not be loaded).
+    ForgetMainWindow(this);
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
@@ -94,9 +103,7 @@ BOOL CWnd::OnHelpInfo(HELPINFO*)
 void CWnd::PostNcDestroy()
 {
     m_hWnd = nullptr;
-    CWinApp* pApp = AfxGetApp();
-    if (pApp != nullptr && pApp->m_pMainWnd == this)
-        pApp->m_pMainWnd = nullptr;
+    ForgetMainWindow(this);
 }
 
 void AfxReportException(const CException& e)
