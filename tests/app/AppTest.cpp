@@ -164,6 +164,36 @@ TEST_P(MissingTest, ShowsTheNoticeAndEndsWithOne)
 
 INSTANTIATE_TEST_SUITE_P(Program, MissingTest, ::testing::ValuesIn(kMissing), CaseName<Layout>);
 
+// A framework installed in the other registry view only is not the program's:
+// the 32-bit program reads WOW6432Node of a 64-bit system, the 64-bit one the
+// 64-bit view. (Its own view, empty, is what `reg` made.)
+TEST_F(ProgramTest, TheFrameworkInTheOtherRegistryViewOnlyGivesTheNotice)
+{
+    MachineRegistry other(MachineRegistry::kOtherView);
+    Net40Full(other);
+    ProgramRun run(ProgramPath());
+    ASSERT_TRUE(run.Started());
+    HWND hwnd = run.WaitForDialog(kTimeoutMs);
+    ASSERT_NE(nullptr, hwnd) << "no notice; windows made:\n" << run.DescribeWindowsSeen();
+    EndByCancelCommand(hwnd);
+    DWORD exitCode = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after the cancel";
+    EXPECT_EQ(1u, exitCode);
+}
+
+// And the program's own view alone is enough, whatever the other one holds.
+TEST_F(ProgramTest, TheFrameworkInItsOwnRegistryViewOnlyEndsWithZero)
+{
+    MachineRegistry other(MachineRegistry::kOtherView); // emptied
+    Net40Full(reg);
+    ProgramRun run(ProgramPath());
+    ASSERT_TRUE(run.Started());
+    DWORD exitCode = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running";
+    EXPECT_EQ(0u, exitCode);
+    EXPECT_TRUE(run.WindowsSeen().empty()) << "windows made:\n" << run.DescribeWindowsSeen();
+}
+
 TEST_F(ProgramTest, EscOnTheKeyboardEndsTheNoticeWithOne)
 {
     ProgramRun run(ProgramPath());

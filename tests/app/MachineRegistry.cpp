@@ -21,10 +21,7 @@ struct MachineRegistry::Snapshot
 
 namespace
 {
-// The 64-bit view: the one the 64-bit program under test reads.
-const REGSAM kView = KEY_WOW64_64KEY;
-
-MachineRegistry::Snapshot Read(HKEY hKey)
+MachineRegistry::Snapshot Read(HKEY hKey, REGSAM view)
 {
     MachineRegistry::Snapshot snap;
     DWORD cSubKeys = 0, cchMaxSubKey = 0, cValues = 0, cchMaxValue = 0, cbMaxData = 0;
@@ -57,20 +54,21 @@ MachineRegistry::Snapshot Read(HKEY hKey)
             ERROR_SUCCESS)
             continue;
         HKEY hSub = nullptr;
-        if (RegOpenKeyExW(hKey, name.data(), 0, KEY_READ | kView, &hSub) == ERROR_SUCCESS)
+        if (RegOpenKeyExW(hKey, name.data(), 0, KEY_READ | view, &hSub) == ERROR_SUCCESS)
         {
-            snap.subkeys.emplace_back(std::wstring(name.data(), cchName), Read(hSub));
+            snap.subkeys.emplace_back(std::wstring(name.data(), cchName), Read(hSub, view));
             RegCloseKey(hSub);
         }
     }
     return snap;
 }
 
-void Write(HKEY hParent, const std::wstring& name, const MachineRegistry::Snapshot& snap)
+void Write(HKEY hParent, const std::wstring& name, const MachineRegistry::Snapshot& snap,
+           REGSAM view)
 {
     HKEY hKey = nullptr;
-    if (RegCreateKeyExW(hParent, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | kView, nullptr,
-                        &hKey, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(hParent, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &hKey,
+                        nullptr) != ERROR_SUCCESS)
     {
         ADD_FAILURE() << "could not restore HKLM key";
         return;
@@ -79,26 +77,39 @@ void Write(HKEY hParent, const std::wstring& name, const MachineRegistry::Snapsh
         RegSetValueExW(hKey, value.name.c_str(), 0, value.type, value.data.data(),
                        static_cast<DWORD>(value.data.size()));
     for (const auto& sub : snap.subkeys)
-        Write(hKey, sub.first, sub.second);
+        Write(hKey, sub.first, sub.second, view);
     RegCloseKey(hKey);
 }
 
-// The test is 64-bit itself, so its default view is the one the program reads.
-void DeleteSetupRoot()
+// The setup root's parent, in one view: the keys below a handle are in its view.
+HKEY OpenMicrosoft(REGSAM view)
 {
-    DWORD rc = SHDeleteKeyW(HKEY_LOCAL_MACHINE, MachineRegistry::kSetupRoot);
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft", 0, KEY_ALL_ACCESS | view,
+                      &hKey) != ERROR_SUCCESS)
+        return nullptr;
+    return hKey;
+}
+
+void DeleteSetupRoot(REGSAM view)
+{
+    HKEY hMicrosoft = OpenMicrosoft(view);
+    if (hMicrosoft == nullptr)
+        return;
+    DWORD rc = SHDeleteKeyW(hMicrosoft, L"NET Framework Setup");
+    RegCloseKey(hMicrosoft);
     if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
         ADD_FAILURE() << "SHDeleteKeyW failed: " << rc;
 }
 
-HKEY CreateBelowV4(const std::wstring& subkey)
+HKEY CreateBelowV4(const std::wstring& subkey, REGSAM view)
 {
     std::wstring path = MachineRegistry::kV4;
     if (!subkey.empty())
         path += L"\\" + subkey;
     HKEY hKey = nullptr;
     LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS | kView, nullptr, &hKey, nullptr);
+                              KEY_ALL_ACCESS | view, nullptr, &hKey, nullptr);
     if (rc != ERROR_SUCCESS)
     {
         ADD_FAILURE() << "RegCreateKeyExW(HKLM) failed: " << rc;
@@ -108,42 +119,41 @@ HKEY CreateBelowV4(const std::wstring& subkey)
 }
 } // namespace
 
-MachineRegistry::MachineRegistry()
+MachineRegistry::MachineRegistry(REGSAM view) : m_view(view)
 {
     HKEY hRoot = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSetupRoot, 0, KEY_READ | kView, &hRoot) == ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSetupRoot, 0, KEY_READ | m_view, &hRoot) ==
+        ERROR_SUCCESS)
     {
-        m_saved = std::make_unique<Snapshot>(Read(hRoot));
+        m_saved = std::make_unique<Snapshot>(Read(hRoot, m_view));
         RegCloseKey(hRoot);
     }
-    DeleteSetupRoot();
+    DeleteSetupRoot(m_view);
 }
 
 MachineRegistry::~MachineRegistry()
 {
-    DeleteSetupRoot();
+    DeleteSetupRoot(m_view);
     if (m_saved)
     {
-        HKEY hSoftware = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft", 0, KEY_ALL_ACCESS | kView,
-                          &hSoftware) == ERROR_SUCCESS)
+        if (HKEY hMicrosoft = OpenMicrosoft(m_view))
         {
-            Write(hSoftware, L"NET Framework Setup", *m_saved);
-            RegCloseKey(hSoftware);
+            Write(hMicrosoft, L"NET Framework Setup", *m_saved, m_view);
+            RegCloseKey(hMicrosoft);
         }
     }
 }
 
 void MachineRegistry::CreateKey(const std::wstring& subkey)
 {
-    if (HKEY hKey = CreateBelowV4(subkey))
+    if (HKEY hKey = CreateBelowV4(subkey, m_view))
         RegCloseKey(hKey);
 }
 
 void MachineRegistry::SetString(const std::wstring& subkey, const wchar_t* name,
                                 const std::wstring& text)
 {
-    if (HKEY hKey = CreateBelowV4(subkey))
+    if (HKEY hKey = CreateBelowV4(subkey, m_view))
     {
         RegSetValueExW(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
@@ -153,7 +163,7 @@ void MachineRegistry::SetString(const std::wstring& subkey, const wchar_t* name,
 
 void MachineRegistry::SetDword(const std::wstring& subkey, const wchar_t* name, DWORD value)
 {
-    if (HKEY hKey = CreateBelowV4(subkey))
+    if (HKEY hKey = CreateBelowV4(subkey, m_view))
     {
         RegSetValueExW(hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                        sizeof(value));

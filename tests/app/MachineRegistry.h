@@ -19,7 +19,15 @@ public:
     static constexpr const wchar_t* kSetupRoot = L"SOFTWARE\\Microsoft\\NET Framework Setup";
     static constexpr const wchar_t* kV4 = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4";
 
-    MachineRegistry();  // saves and removes the setup root
+    // The registry view that the program under test reads: a test program is
+    // built for the same architecture as the program it runs, and a 32-bit
+    // program reads the 32-bit view (WOW6432Node) of a 64-bit system.
+    static constexpr REGSAM kProgramView = sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    // The other one.
+    static constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+
+    // Saves and removes the setup root of one view.
+    explicit MachineRegistry(REGSAM view = kProgramView);
     ~MachineRegistry(); // removes what the test made, restores what was there
     MachineRegistry(const MachineRegistry&) = delete;
     MachineRegistry& operator=(const MachineRegistry&) = delete;
@@ -32,6 +40,7 @@ public:
     struct Snapshot;
 
 private:
+    REGSAM m_view;
     std::unique_ptr<Snapshot> m_saved; // null: there was no setup root
 };
 
