@@ -4,8 +4,32 @@
 #include "HtmlDialog.h"
 
 #include <exdispid.h>
+#include <mshtmdid.h>
 
-CBrowserHost::CBrowserHost(CDHtmlDialog* pDialog) noexcept : m_pDialog(pDialog), m_events(this) {}
+#include <cstring>
+
+namespace
+{
+// What the site lets a page load and run: the images, videos and sounds that a
+// control without this ambient would load, and neither script nor Java nor
+// ActiveX controls.
+constexpr LONG kDownloadControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS |
+                                  DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
+                                  DLCTL_NO_DLACTIVEXCTLS;
+
+bool IsRefusedUrlAction(DWORD dwAction) noexcept
+{
+    // The ActiveX and script ranges adjoin.
+    return (dwAction >= URLACTION_ACTIVEX_MIN && dwAction <= URLACTION_SCRIPT_MAX) ||
+           dwAction == URLACTION_DOWNLOAD_SIGNED_ACTIVEX ||
+           dwAction == URLACTION_DOWNLOAD_UNSIGNED_ACTIVEX || dwAction == URLACTION_HTML_JAVA_RUN;
+}
+} // namespace
+
+CBrowserHost::CBrowserHost(CDHtmlDialog* pDialog) noexcept
+    : m_pDialog(pDialog), m_events(this), m_security(this)
+{
+}
 
 HWND CBrowserHost::DialogWindow() const noexcept
 {
@@ -23,6 +47,8 @@ HRESULT CBrowserHost::QueryInterface(REFIID riid, void** ppv)
         COM_INTERFACE_ENTRY2(CBrowserHost, IOleInPlaceUIWindow, IOleInPlaceFrame),
         COM_INTERFACE_ENTRY(CBrowserHost, IOleInPlaceFrame),
         COM_INTERFACE_ENTRY(CBrowserHost, IDocHostUIHandler),
+        COM_INTERFACE_ENTRY(CBrowserHost, IDispatch),
+        COM_INTERFACE_ENTRY(CBrowserHost, IServiceProvider),
         COM_INTERFACE_END(),
     };
     return ComQueryInterface(this, table, riid, ppv);
@@ -331,6 +357,126 @@ HRESULT CBrowserHost::FilterDataObject(IDataObject*, IDataObject** ppDORet)
     if (ppDORet != nullptr)
         *ppDORet = nullptr;
     return S_FALSE;
+}
+
+// Both ways of refusing script and controls: the ambient keeps the control's
+// documents from loading them at all, the security manager refuses them to
+// whatever asks the zones for a policy, which the ambient does not reach.
+
+// --- IDispatch: the ambient properties
+
+HRESULT CBrowserHost::GetTypeInfoCount(UINT* pctinfo)
+{
+    if (pctinfo == nullptr)
+        return E_POINTER;
+    *pctinfo = 0;
+    return S_OK;
+}
+
+HRESULT CBrowserHost::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo)
+{
+    if (ppTInfo != nullptr)
+        *ppTInfo = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CBrowserHost::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS*,
+                             VARIANT* pVarResult, EXCEPINFO*, UINT*)
+{
+    // Every other ambient keeps the control's default (the caller's VT_EMPTY).
+    if (dispIdMember != DISPID_AMBIENT_DLCONTROL || (wFlags & DISPATCH_PROPERTYGET) == 0)
+        return DISP_E_MEMBERNOTFOUND;
+    if (pVarResult == nullptr)
+        return E_POINTER;
+    V_VT(pVarResult) = VT_I4;
+    V_I4(pVarResult) = kDownloadControl;
+    return S_OK;
+}
+
+// --- IServiceProvider
+
+HRESULT CBrowserHost::QueryService(REFGUID guidService, REFIID riid, void** ppv)
+{
+    if (ppv == nullptr)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (!IsEqualGUID(guidService, SID_SInternetSecurityManager))
+        return E_NOINTERFACE;
+    return m_security.QueryInterface(riid, ppv);
+}
+
+// --- the security manager
+
+HRESULT CBrowserHost::CSecurityManager::QueryInterface(REFIID riid, void** ppv)
+{
+    static const ComInterfaceEntry table[] = {
+        COM_INTERFACE_ENTRY(CSecurityManager, IInternetSecurityManager),
+        COM_INTERFACE_END(),
+    };
+    return ComQueryInterface(this, table, riid, ppv);
+}
+
+HRESULT CBrowserHost::CSecurityManager::SetSecuritySite(IInternetSecurityMgrSite*)
+{
+    return INET_E_DEFAULT_ACTION;
+}
+
+HRESULT CBrowserHost::CSecurityManager::GetSecuritySite(IInternetSecurityMgrSite** ppSite)
+{
+    if (ppSite != nullptr)
+        *ppSite = nullptr;
+    return INET_E_DEFAULT_ACTION;
+}
+
+HRESULT CBrowserHost::CSecurityManager::MapUrlToZone(LPCWSTR, DWORD*, DWORD)
+{
+    return INET_E_DEFAULT_ACTION;
+}
+
+HRESULT CBrowserHost::CSecurityManager::GetSecurityId(LPCWSTR, BYTE*, DWORD*, DWORD_PTR)
+{
+    return INET_E_DEFAULT_ACTION;
+}
+
+HRESULT CBrowserHost::CSecurityManager::ProcessUrlAction(LPCWSTR, DWORD dwAction, BYTE* pPolicy,
+                                                         DWORD cbPolicy, BYTE*, DWORD, DWORD, DWORD)
+{
+    if (!IsRefusedUrlAction(dwAction))
+        return INET_E_DEFAULT_ACTION;
+    // S_FALSE refuses even a caller whose buffer cannot take the policy.
+    if (pPolicy != nullptr && cbPolicy >= sizeof(DWORD))
+    {
+        const DWORD dwPolicy = URLPOLICY_DISALLOW;
+        std::memcpy(pPolicy, &dwPolicy, sizeof(dwPolicy));
+    }
+    return S_FALSE;
+}
+
+HRESULT CBrowserHost::CSecurityManager::QueryCustomPolicy(LPCWSTR, REFGUID, BYTE** ppPolicy,
+                                                          DWORD* pcbPolicy, BYTE*, DWORD, DWORD)
+{
+    if (ppPolicy != nullptr)
+        *ppPolicy = nullptr;
+    if (pcbPolicy != nullptr)
+        *pcbPolicy = 0;
+    return INET_E_DEFAULT_ACTION;
+}
+
+HRESULT CBrowserHost::CSecurityManager::SetZoneMapping(DWORD, LPCWSTR, DWORD)
+{
+    return INET_E_DEFAULT_ACTION;
+}
+
+HRESULT CBrowserHost::CSecurityManager::GetZoneMappings(DWORD, IEnumString** ppenumString, DWORD)
+{
+    if (ppenumString != nullptr)
+        *ppenumString = nullptr;
+    return INET_E_DEFAULT_ACTION;
 }
 
 // --- the control's events

@@ -1,6 +1,7 @@
 // The site in which an HTML dialog holds its web browser control: the client
-// site, the in-place site and frame, the document host's UI handler, and the
-// sink for the control's own events (DWebBrowserEvents2).
+// site, the in-place site and frame, the document host's UI handler, the
+// ambient properties and services it offers the control, and the sink for the
+// control's own events (DWebBrowserEvents2).
 #pragma once
 
 #include <windows.h>
@@ -8,17 +9,25 @@
 #include <exdisp.h>
 #include <mshtmhst.h>
 #include <oleidl.h>
+#include <servprov.h>
+#include <urlmon.h>
 
 class CDHtmlDialog;
 
 // One COM object with one reference count for all its interfaces; the events
-// sink is a separate identity inside it that shares that count. The control
-// holds the site while it is attached; the dialog holds one reference and
-// detaches the site in its teardown, after which the site forwards nothing.
+// sink and the security manager are separate identities inside it that share
+// that count. The control holds the site while it is attached; the dialog holds
+// one reference and detaches the site in its teardown, after which the site
+// forwards nothing.
+//
+// Whatever page the site shows runs no script and no controls: the page may
+// come from a language library that anyone could have put beside the program.
 class CBrowserHost final : public IOleClientSite,
                            public IOleInPlaceSite,
                            public IOleInPlaceFrame,
-                           public IDocHostUIHandler
+                           public IDocHostUIHandler,
+                           public IDispatch,
+                           public IServiceProvider
 {
 public:
     // Starts with the caller's one reference.
@@ -106,8 +115,53 @@ public:
                                            LPWSTR* ppchURLOut) override;
     HRESULT STDMETHODCALLTYPE FilterDataObject(IDataObject* pDO, IDataObject** ppDORet) override;
 
+    // IDispatch: the ambient properties
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                                            LCID lcid, DISPID* rgDispId) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                                     DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                                     EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+
+    // IServiceProvider
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID guidService, REFIID riid, void** ppv) override;
+
 private:
     ~CBrowserHost() = default;
+
+    // Refuses script and controls; leaves every other question to the
+    // system's own security manager.
+    class CSecurityManager final : public IInternetSecurityManager
+    {
+    public:
+        explicit CSecurityManager(CBrowserHost* pHost) noexcept : m_pHost(pHost) {}
+
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+        ULONG STDMETHODCALLTYPE AddRef() override { return m_pHost->AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return m_pHost->Release(); }
+        HRESULT STDMETHODCALLTYPE SetSecuritySite(IInternetSecurityMgrSite* pSite) override;
+        HRESULT STDMETHODCALLTYPE GetSecuritySite(IInternetSecurityMgrSite** ppSite) override;
+        HRESULT STDMETHODCALLTYPE MapUrlToZone(LPCWSTR pwszUrl, DWORD* pdwZone,
+                                               DWORD dwFlags) override;
+        HRESULT STDMETHODCALLTYPE GetSecurityId(LPCWSTR pwszUrl, BYTE* pbSecurityId,
+                                                DWORD* pcbSecurityId,
+                                                DWORD_PTR dwReserved) override;
+        HRESULT STDMETHODCALLTYPE ProcessUrlAction(LPCWSTR pwszUrl, DWORD dwAction, BYTE* pPolicy,
+                                                   DWORD cbPolicy, BYTE* pContext, DWORD cbContext,
+                                                   DWORD dwFlags, DWORD dwReserved) override;
+        HRESULT STDMETHODCALLTYPE QueryCustomPolicy(LPCWSTR pwszUrl, REFGUID guidKey,
+                                                    BYTE** ppPolicy, DWORD* pcbPolicy,
+                                                    BYTE* pContext, DWORD cbContext,
+                                                    DWORD dwReserved) override;
+        HRESULT STDMETHODCALLTYPE SetZoneMapping(DWORD dwZone, LPCWSTR lpszPattern,
+                                                 DWORD dwFlags) override;
+        HRESULT STDMETHODCALLTYPE GetZoneMappings(DWORD dwZone, IEnumString** ppenumString,
+                                                  DWORD dwFlags) override;
+
+    private:
+        CBrowserHost* m_pHost;
+    };
 
     // The control's events, passed on to the dialog while it is attached.
     class CEventSink final : public IDispatch
@@ -135,4 +189,5 @@ private:
     LONG m_cRef = 1;
     CDHtmlDialog* m_pDialog;
     CEventSink m_events;
+    CSecurityManager m_security;
 };

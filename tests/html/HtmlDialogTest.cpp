@@ -18,7 +18,12 @@
 
 #include <exdisp.h>
 #include <exdispid.h>
+#include <idispids.h>
+#include <mshtmdid.h>
 #include <mshtmhst.h>
+#include <olectl.h>
+#include <servprov.h>
+#include <urlmon.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -322,6 +327,24 @@ HRESULT DeliverTitleChange(IDispatch* pSink, const wchar_t* pszTitle)
                          &params, nullptr, nullptr, nullptr);
 }
 
+// Asks for an ambient property the way the control does: no arguments, the
+// result in a VARIANT that the caller has emptied.
+HRESULT GetAmbient(IDispatch* pAmbient, DISPID dispid, WORD wFlags, VARIANT* pResult)
+{
+    DISPPARAMS noArgs = {nullptr, nullptr, 0, 0};
+    return pAmbient->Invoke(dispid, IID_NULL, LOCALE_SYSTEM_DEFAULT, wFlags, &noArgs, pResult,
+                            nullptr, nullptr);
+}
+
+// What the site lets a page load: the images, videos and sounds that the
+// control loads for a host without this ambient, and no script, no Java, no
+// ActiveX control to download or run.
+constexpr LONG kDownloadControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS |
+                                  DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
+                                  DLCTL_NO_DLACTIVEXCTLS;
+
+constexpr DWORD kUntouched = 0xdeadbeef;
+
 // Page 104 as the doubles play it. Every element is the page's; Add puts more
 // on it. Release() lets the test's references go, the document's first, and
 // expects each to be the last one.
@@ -580,6 +603,33 @@ TEST_F(HtmlHost, SiteAnswersEachInterfaceOfItsTable)
                      EXPECT_EQ(S_FALSE, pHandler->GetExternal(&pExternal));
                      EXPECT_EQ(nullptr, pExternal);
                  }},
+                {&IID_IDispatch, "IDispatch",
+                 [](IUnknown* p)
+                 {
+                     auto pAmbient = static_cast<IDispatch*>(p);
+                     UINT cTypeInfo = 77;
+                     EXPECT_EQ(S_OK, pAmbient->GetTypeInfoCount(&cTypeInfo));
+                     EXPECT_EQ(0u, cTypeInfo);
+                     ScopedVariant var;
+                     EXPECT_EQ(S_OK, GetAmbient(pAmbient, DISPID_AMBIENT_DLCONTROL,
+                                                DISPATCH_PROPERTYGET, var.Get()));
+                     EXPECT_EQ(VT_I4, V_VT(var.Get()));
+                 }},
+                {&IID_IServiceProvider, "IServiceProvider",
+                 [](IUnknown* p)
+                 {
+                     ComPtr<IInternetSecurityManager> spManager;
+                     EXPECT_EQ(S_OK, static_cast<IServiceProvider*>(p)->QueryService(
+                                         SID_SInternetSecurityManager, IID_IInternetSecurityManager,
+                                         reinterpret_cast<void**>(spManager.Receive())));
+                     ASSERT_TRUE(spManager);
+                     DWORD dwPolicy = kUntouched;
+                     EXPECT_EQ(S_FALSE, spManager->ProcessUrlAction(
+                                            L"res://kestrel.exe/104", URLACTION_SCRIPT_RUN,
+                                            reinterpret_cast<BYTE*>(&dwPolicy), sizeof(dwPolicy),
+                                            nullptr, 0, PUAF_DEFAULT, 0));
+                     EXPECT_EQ(static_cast<DWORD>(URLPOLICY_DISALLOW), dwPolicy);
+                 }},
             };
             for (const Case& c : cases)
             {
@@ -594,10 +644,10 @@ TEST_F(HtmlHost, SiteAnswersEachInterfaceOfItsTable)
             }
 
             // Interfaces the site leaves to the control's defaults.
-            const IID* refused[] = {&IID_IDispatch,           &IID_IOleControlSite,
-                                    &IID_IOleCommandTarget,   &IID_IServiceProvider,
-                                    &IID_IOleInPlaceSiteEx,   &IID_IOleContainer,
-                                    &DIID_DWebBrowserEvents2, &__uuidof(HTMLDocumentEvents)};
+            const IID* refused[] = {&IID_IOleControlSite,         &IID_IOleCommandTarget,
+                                    &IID_IOleInPlaceSiteEx,       &IID_IOleContainer,
+                                    &DIID_DWebBrowserEvents2,     &__uuidof(HTMLDocumentEvents),
+                                    &IID_IInternetSecurityManager};
             for (const IID* piid : refused)
             {
                 void* pv = kGarbage;
@@ -700,6 +750,276 @@ TEST_F(HtmlHost, ControlThatCannotBeMadeEndsTheRun)
     EXPECT_EQ(-1, dlg.Run());
     EXPECT_FALSE(dlg.bInitWindow);
     EXPECT_EQ(nullptr, dlg.m_hWnd);
+}
+
+// --- what the site lets a page run
+//
+// Wine's HTML engine add-on is not installed on these machines, so its control
+// makes no document: no page here could show a script or a control being
+// refused. These tests ask the site, as the real control holds it, what the
+// control and its documents would ask: the download-control ambient and the
+// security manager that the site serves.
+
+using HtmlLockdown = HtmlDialogTest;
+
+// The site that the real control holds, with a reference of the caller's own.
+HRESULT GetSite(NoticeUnderTest& d, IOleClientSite** ppSite)
+{
+    ComPtr<IOleObject> spObject;
+    const HRESULT hr = d.m_pBrowserApp.QueryTo(spObject);
+    if (FAILED(hr))
+        return hr;
+    return spObject->GetClientSite(ppSite);
+}
+
+HRESULT GetSecurityManager(IUnknown* pSite, IInternetSecurityManager** ppManager)
+{
+    ComPtr<IServiceProvider> spServices;
+    const HRESULT hr =
+        pSite->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(spServices.Receive()));
+    if (FAILED(hr))
+        return hr;
+    return spServices->QueryService(SID_SInternetSecurityManager, IID_IInternetSecurityManager,
+                                    reinterpret_cast<void**>(ppManager));
+}
+
+TEST_F(HtmlLockdown, AmbientDownloadControlLetsNoScriptJavaOrControlIn)
+{
+    struct Case
+    {
+        const char* name;
+        DISPID dispid;
+        WORD wFlags;
+        HRESULT hr; // S_OK: the download control comes back
+    };
+    const Case cases[] = {
+        {"download control", DISPID_AMBIENT_DLCONTROL, DISPATCH_PROPERTYGET, S_OK},
+        {"download control, asked both ways", DISPID_AMBIENT_DLCONTROL,
+         DISPATCH_PROPERTYGET | DISPATCH_METHOD, S_OK},
+        {"download control set", DISPID_AMBIENT_DLCONTROL, DISPATCH_PROPERTYPUT,
+         DISP_E_MEMBERNOTFOUND},
+        {"download control called", DISPID_AMBIENT_DLCONTROL, DISPATCH_METHOD,
+         DISP_E_MEMBERNOTFOUND},
+        // What Wine's control asks when it gets its site.
+        {"silent", DISPID_AMBIENT_SILENT, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND},
+        {"offline", DISPID_AMBIENT_OFFLINEIFNOTCONNECTED, DISPATCH_PROPERTYGET,
+         DISP_E_MEMBERNOTFOUND},
+        {"user agent", DISPID_AMBIENT_USERAGENT, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND},
+        {"user mode", DISPID_AMBIENT_USERMODE, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND},
+        {"no ambient", 0, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND},
+        {"unknown", DISPID_UNKNOWN, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND},
+    };
+    IOleClientSite* pSite = nullptr;
+    HRESULT hrNoResult = E_PENDING;
+    NoticeUnderTest dlg(
+        [&](NoticeUnderTest& d)
+        {
+            ASSERT_EQ(S_OK, GetSite(d, &pSite));
+            ComPtr<IDispatch> spAmbient;
+            ASSERT_EQ(S_OK, pSite->QueryInterface(IID_IDispatch,
+                                                  reinterpret_cast<void**>(spAmbient.Receive())));
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.name);
+                ScopedVariant var;
+                EXPECT_EQ(c.hr, GetAmbient(spAmbient.Get(), c.dispid, c.wFlags, var.Get()));
+                if (c.hr == S_OK)
+                {
+                    EXPECT_EQ(VT_I4, V_VT(var.Get()));
+                    EXPECT_EQ(kDownloadControl, V_I4(var.Get()));
+                }
+                else
+                {
+                    EXPECT_EQ(VT_EMPTY, V_VT(var.Get())) << "the control's default was replaced";
+                }
+            }
+            hrNoResult = GetAmbient(spAmbient.Get(), DISPID_AMBIENT_DLCONTROL, DISPATCH_PROPERTYGET,
+                                    nullptr);
+        });
+    EXPECT_EQ(kStillRunning, dlg.Run());
+    ASSERT_NE(nullptr, pSite);
+    EXPECT_EQ(E_POINTER, hrNoResult);
+
+    // The dialog has let the site go; whatever the control still asks during
+    // its own teardown gets the same answer.
+    ComPtr<IDispatch> spAmbient;
+    ASSERT_EQ(S_OK,
+              pSite->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(spAmbient.Receive())));
+    ScopedVariant var;
+    EXPECT_EQ(S_OK, GetAmbient(spAmbient.Get(), DISPID_AMBIENT_DLCONTROL, DISPATCH_PROPERTYGET,
+                               var.Get()));
+    EXPECT_EQ(kDownloadControl, V_I4(var.Get()));
+    spAmbient.Reset();
+    EXPECT_EQ(0u, pSite->Release());
+}
+
+TEST_F(HtmlLockdown, SecurityManagerRefusesScriptAndControlsAndLeavesTheRestToTheZones)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD dwAction;
+        bool bRefused; // else the system's default security manager decides
+    };
+    const Case cases[] = {
+        {"script", URLACTION_SCRIPT_RUN, true},
+        {"Java from script", URLACTION_SCRIPT_JAVA_USE, true},
+        {"safe controls from script", URLACTION_SCRIPT_SAFE_ACTIVEX, true},
+        {"script safety override", URLACTION_SCRIPT_OVERRIDE_SAFETY, true},
+        {"cross-domain data (a script action)", URLACTION_CROSS_DOMAIN_DATA, true},
+        {"last script action", URLACTION_SCRIPT_MAX, true},
+        {"ActiveX control", URLACTION_ACTIVEX_RUN, true},
+        {"object safety override", URLACTION_ACTIVEX_OVERRIDE_OBJECT_SAFETY, true},
+        {"control without object safety", URLACTION_ACTIVEX_CONFIRM_NOOBJECTSAFETY, true},
+        {"scriptlet", URLACTION_ACTIVEX_SCRIPTLET_RUN, true},
+        {"last ActiveX action", URLACTION_ACTIVEX_MAX, true},
+        {"signed control download", URLACTION_DOWNLOAD_SIGNED_ACTIVEX, true},
+        {"unsigned control download", URLACTION_DOWNLOAD_UNSIGNED_ACTIVEX, true},
+        {"Java applet", URLACTION_HTML_JAVA_RUN, true},
+        {"first download action", URLACTION_DOWNLOAD_MIN, false},
+        {"just below the ActiveX actions", URLACTION_DOWNLOAD_MAX, false},
+        {"just above the script actions", URLACTION_HTML_MIN, false},
+        {"form submission", URLACTION_HTML_SUBMIT_FORMS, false},
+        {"meta refresh", URLACTION_HTML_META_REFRESH, false},
+        {"sub-frame navigation", URLACTION_HTML_SUBFRAME_NAVIGATE, false},
+        {"file download", URLACTION_SHELL_FILE_DOWNLOAD, false},
+        {"credentials", URLACTION_CREDENTIALS_USE, false},
+        {"cookies", URLACTION_COOKIES, false},
+        // Its policies are no allow or disallow; the ambient keeps Java out.
+        {"Java permissions", URLACTION_JAVA_PERMISSIONS, false},
+        {"no action", 0, false},
+    };
+    // The refusal is the same wherever the page came from.
+    const wchar_t* urls[] = {L"res://C:\\setup\\kestrelENU.dll/104", L"http://example.invalid/",
+                             nullptr};
+    IOleClientSite* pSite = nullptr;
+    NoticeUnderTest dlg([&](NoticeUnderTest& d) { ASSERT_EQ(S_OK, GetSite(d, &pSite)); });
+    EXPECT_EQ(kStillRunning, dlg.Run());
+    ASSERT_NE(nullptr, pSite);
+    {
+        // Asked after the dialog has let the site go: the answers stay.
+        ComPtr<IInternetSecurityManager> spManager;
+        ASSERT_EQ(S_OK, GetSecurityManager(pSite, spManager.Receive()));
+        ASSERT_TRUE(spManager);
+        for (const wchar_t* pszUrl : urls)
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.name) + " for " +
+                             (pszUrl != nullptr ? Narrow(pszUrl) : "no URL"));
+                DWORD dwPolicy = kUntouched;
+                EXPECT_EQ(c.bRefused ? S_FALSE : INET_E_DEFAULT_ACTION,
+                          spManager->ProcessUrlAction(
+                              pszUrl, c.dwAction, reinterpret_cast<BYTE*>(&dwPolicy),
+                              sizeof(dwPolicy), nullptr, 0, PUAF_DEFAULT, 0));
+                EXPECT_EQ(c.bRefused ? static_cast<DWORD>(URLPOLICY_DISALLOW) : kUntouched,
+                          dwPolicy);
+            }
+        }
+
+        // A caller without room for the policy is still refused.
+        BYTE policy[sizeof(DWORD)] = {0x11, 0x22, 0x33, 0x44};
+        EXPECT_EQ(S_FALSE,
+                  spManager->ProcessUrlAction(urls[0], URLACTION_SCRIPT_RUN, policy,
+                                              sizeof(DWORD) - 1, nullptr, 0, PUAF_DEFAULT, 0));
+        EXPECT_EQ(0x44, policy[3]) << "wrote past the caller's buffer";
+        EXPECT_EQ(S_FALSE, spManager->ProcessUrlAction(urls[0], URLACTION_ACTIVEX_RUN, nullptr,
+                                                       sizeof(DWORD), nullptr, 0, PUAF_NOUI, 0));
+
+        // Everything else is the default manager's.
+        DWORD dwZone = kUntouched;
+        EXPECT_EQ(INET_E_DEFAULT_ACTION, spManager->MapUrlToZone(urls[0], &dwZone, 0));
+        BYTE id[64];
+        DWORD cbId = sizeof(id);
+        EXPECT_EQ(INET_E_DEFAULT_ACTION, spManager->GetSecurityId(urls[0], id, &cbId, 0));
+        BYTE* pCustom = reinterpret_cast<BYTE*>(kGarbage);
+        DWORD cbCustom = kUntouched;
+        EXPECT_EQ(INET_E_DEFAULT_ACTION, spManager->QueryCustomPolicy(urls[0], GUID_NULL, &pCustom,
+                                                                      &cbCustom, nullptr, 0, 0));
+        EXPECT_EQ(nullptr, pCustom);
+        EXPECT_EQ(0u, cbCustom);
+        EXPECT_EQ(INET_E_DEFAULT_ACTION, spManager->SetSecuritySite(nullptr));
+        IInternetSecurityMgrSite* pSecuritySite =
+            reinterpret_cast<IInternetSecurityMgrSite*>(kGarbage);
+        EXPECT_EQ(INET_E_DEFAULT_ACTION, spManager->GetSecuritySite(&pSecuritySite));
+        EXPECT_EQ(nullptr, pSecuritySite);
+        EXPECT_EQ(
+            INET_E_DEFAULT_ACTION,
+            spManager->SetZoneMapping(URLZONE_TRUSTED, L"http://example.invalid", SZM_CREATE));
+        IEnumString* pMappings = reinterpret_cast<IEnumString*>(kGarbage);
+        EXPECT_EQ(INET_E_DEFAULT_ACTION,
+                  spManager->GetZoneMappings(URLZONE_TRUSTED, &pMappings, 0));
+        EXPECT_EQ(nullptr, pMappings);
+    }
+    EXPECT_EQ(0u, pSite->Release()) << "the security manager kept the site";
+}
+
+TEST_F(HtmlLockdown, SiteServesOnlyTheSecurityManagerWhichSharesItsCount)
+{
+    NoticeUnderTest dlg(
+        [](NoticeUnderTest& d)
+        {
+            ComPtr<IOleClientSite> spSite;
+            ASSERT_EQ(S_OK, GetSite(d, spSite.Receive()));
+            ComPtr<IServiceProvider> spServices;
+            ASSERT_TRUE(SUCCEEDED(spSite.QueryTo(spServices)));
+            ComPtr<IInternetSecurityManager> spManager;
+            ASSERT_EQ(S_OK, GetSecurityManager(spSite.Get(), spManager.Receive()));
+            ASSERT_TRUE(spManager);
+
+            // The manager is an identity of its own: no interface of the site.
+            ComPtr<IUnknown> spIdentity;
+            ASSERT_TRUE(SUCCEEDED(spManager.QueryTo(spIdentity)));
+            EXPECT_EQ(static_cast<IUnknown*>(spManager.Get()), spIdentity.Get());
+            EXPECT_FALSE(IsSameComObject(spManager.Get(), spSite.Get()));
+            for (const IID* piid : {&IID_IOleClientSite, &IID_IServiceProvider, &IID_IDispatch,
+                                    &IID_IInternetZoneManager, &IID_IInternetHostSecurityManager})
+            {
+                void* pv = kGarbage;
+                EXPECT_EQ(E_NOINTERFACE, spManager->QueryInterface(*piid, &pv));
+                EXPECT_EQ(nullptr, pv);
+            }
+
+            // Asked for as IUnknown, the service is the same manager.
+            void* pv = kGarbage;
+            ASSERT_EQ(S_OK,
+                      spServices->QueryService(SID_SInternetSecurityManager, IID_IUnknown, &pv));
+            EXPECT_EQ(static_cast<IUnknown*>(spManager.Get()), pv);
+            static_cast<IUnknown*>(pv)->Release();
+
+            // No other service, and none of the site's interfaces passed off as one.
+            struct Case
+            {
+                const char* name;
+                const GUID* pguidService;
+                const IID* piid;
+            };
+            const Case refused[] = {
+                {"manager as another interface", &SID_SInternetSecurityManager,
+                 &IID_IInternetZoneManager},
+                {"site's interface from the manager's service", &SID_SInternetSecurityManager,
+                 &IID_IOleClientSite},
+                {"host security manager", &SID_SInternetHostSecurityManager,
+                 &IID_IInternetHostSecurityManager},
+                {"the site as a service", &IID_IOleClientSite, &IID_IOleClientSite},
+                {"the ambients as a service", &IID_IDispatch, &IID_IDispatch},
+                {"no service", &GUID_NULL, &IID_IUnknown},
+            };
+            for (const Case& c : refused)
+            {
+                SCOPED_TRACE(c.name);
+                pv = kGarbage;
+                EXPECT_EQ(E_NOINTERFACE, spServices->QueryService(*c.pguidService, *c.piid, &pv));
+                EXPECT_EQ(nullptr, pv);
+            }
+
+            // One count for the site and its manager.
+            const ULONG cSite = spSite->AddRef();
+            EXPECT_EQ(cSite + 1, spManager->AddRef());
+            EXPECT_EQ(cSite, spManager->Release());
+            EXPECT_EQ(cSite - 1, spSite->Release());
+        });
+    EXPECT_EQ(kStillRunning, dlg.Run());
 }
 
 // --- the control's events, delivered to the dialog's own sink
