@@ -1,5 +1,7 @@
 #include "MachineRegistry.h"
 
+#include "platform/Handles.h"
+
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,15 @@ namespace
 {
 // The 64-bit view: the one the 64-bit program under test reads.
 const REGSAM kView = KEY_WOW64_64KEY;
+
+// A key opened below hParent; empty when it doesn't open.
+ScopedKey OpenKey(HKEY hParent, const wchar_t* pszPath, REGSAM sam)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(hParent, pszPath, 0, sam | kView, &hKey) != ERROR_SUCCESS)
+        return ScopedKey();
+    return ScopedKey(hKey);
+}
 
 MachineRegistry::Snapshot Read(HKEY hKey)
 {
@@ -56,12 +67,8 @@ MachineRegistry::Snapshot Read(HKEY hKey)
         if (RegEnumKeyExW(hKey, i, name.data(), &cchName, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS)
             continue;
-        HKEY hSub = nullptr;
-        if (RegOpenKeyExW(hKey, name.data(), 0, KEY_READ | kView, &hSub) == ERROR_SUCCESS)
-        {
-            snap.subkeys.emplace_back(std::wstring(name.data(), cchName), Read(hSub));
-            RegCloseKey(hSub);
-        }
+        if (const ScopedKey sub = OpenKey(hKey, name.data(), KEY_READ))
+            snap.subkeys.emplace_back(std::wstring(name.data(), cchName), Read(sub.Get()));
     }
     return snap;
 }
@@ -75,12 +82,12 @@ void Write(HKEY hParent, const std::wstring& name, const MachineRegistry::Snapsh
         ADD_FAILURE() << "could not restore HKLM key";
         return;
     }
+    const ScopedKey key(hKey);
     for (const auto& value : snap.values)
-        RegSetValueExW(hKey, value.name.c_str(), 0, value.type, value.data.data(),
+        RegSetValueExW(key.Get(), value.name.c_str(), 0, value.type, value.data.data(),
                        static_cast<DWORD>(value.data.size()));
     for (const auto& sub : snap.subkeys)
-        Write(hKey, sub.first, sub.second);
-    RegCloseKey(hKey);
+        Write(key.Get(), sub.first, sub.second);
 }
 
 // The test is 64-bit itself, so its default view is the one the program reads.
@@ -91,7 +98,7 @@ void DeleteSetupRoot()
         ADD_FAILURE() << "SHDeleteKeyW failed: " << rc;
 }
 
-HKEY CreateBelowV4(const std::wstring& subkey)
+ScopedKey CreateBelowV4(const std::wstring& subkey)
 {
     std::wstring path = MachineRegistry::kV4;
     if (!subkey.empty())
@@ -102,20 +109,16 @@ HKEY CreateBelowV4(const std::wstring& subkey)
     if (rc != ERROR_SUCCESS)
     {
         ADD_FAILURE() << "RegCreateKeyExW(HKLM) failed: " << rc;
-        return nullptr;
+        return ScopedKey();
     }
-    return hKey;
+    return ScopedKey(hKey);
 }
 } // namespace
 
 MachineRegistry::MachineRegistry()
 {
-    HKEY hRoot = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSetupRoot, 0, KEY_READ | kView, &hRoot) == ERROR_SUCCESS)
-    {
-        m_saved = std::make_unique<Snapshot>(Read(hRoot));
-        RegCloseKey(hRoot);
-    }
+    if (const ScopedKey root = OpenKey(HKEY_LOCAL_MACHINE, kSetupRoot, KEY_READ))
+        m_saved = std::make_unique<Snapshot>(Read(root.Get()));
     DeleteSetupRoot();
 }
 
@@ -124,41 +127,30 @@ MachineRegistry::~MachineRegistry()
     DeleteSetupRoot();
     if (m_saved)
     {
-        HKEY hSoftware = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft", 0, KEY_ALL_ACCESS | kView,
-                          &hSoftware) == ERROR_SUCCESS)
-        {
-            Write(hSoftware, L"NET Framework Setup", *m_saved);
-            RegCloseKey(hSoftware);
-        }
+        if (const ScopedKey software =
+                OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft", KEY_ALL_ACCESS))
+            Write(software.Get(), L"NET Framework Setup", *m_saved);
     }
 }
 
 void MachineRegistry::CreateKey(const std::wstring& subkey)
 {
-    if (HKEY hKey = CreateBelowV4(subkey))
-        RegCloseKey(hKey);
+    CreateBelowV4(subkey);
 }
 
 void MachineRegistry::SetString(const std::wstring& subkey, const wchar_t* name,
                                 const std::wstring& text)
 {
-    if (HKEY hKey = CreateBelowV4(subkey))
-    {
-        RegSetValueExW(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    if (const ScopedKey key = CreateBelowV4(subkey))
+        RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(hKey);
-    }
 }
 
 void MachineRegistry::SetDword(const std::wstring& subkey, const wchar_t* name, DWORD value)
 {
-    if (HKEY hKey = CreateBelowV4(subkey))
-    {
-        RegSetValueExW(hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+    if (const ScopedKey key = CreateBelowV4(subkey))
+        RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                        sizeof(value));
-        RegCloseKey(hKey);
-    }
 }
 
 bool UserKeyExists(const wchar_t* path)
@@ -166,6 +158,6 @@ bool UserKeyExists(const wchar_t* path)
     HKEY hKey = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
         return false;
-    RegCloseKey(hKey);
+    const ScopedKey key(hKey);
     return true;
 }

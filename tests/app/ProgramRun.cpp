@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include "IconProbe.h"
+#include "support/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ void RemoveTree(const std::wstring& path)
     HANDLE hFind = FindFirstFileW((path + L"\\*").c_str(), &fd);
     if (hFind != INVALID_HANDLE_VALUE)
     {
+        // Closed before the folder itself is removed.
+        const ScopedFind find(hFind);
         do
         {
             std::wstring name = fd.cFileName;
@@ -37,8 +40,7 @@ void RemoveTree(const std::wstring& path)
                 RemoveTree(full);
             else
                 DeleteFileW(full.c_str());
-        } while (FindNextFileW(hFind, &fd));
-        FindClose(hFind);
+        } while (FindNextFileW(find.Get(), &fd));
     }
     RemoveDirectoryW(path.c_str());
 }
@@ -58,6 +60,7 @@ ProgramRun::ProgramRun(const std::wstring& exe, const std::wstring& cwd)
         ADD_FAILURE() << "CreateProcessW failed (" << GetLastError() << ")";
         return;
     }
+    const ScopedCloseHandle thread(pi.hThread);
     m_process = pi.hProcess;
     m_pid = pi.dwProcessId;
     m_hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, OnWinEvent, m_pid,
@@ -66,8 +69,7 @@ ProgramRun::ProgramRun(const std::wstring& exe, const std::wstring& cwd)
         ADD_FAILURE() << "SetWinEventHook failed (" << GetLastError() << ")";
     else
         g_runs.emplace_back(m_hook, this);
-    ResumeThread(pi.hThread);
-    CloseHandle(pi.hThread);
+    ResumeThread(thread.Get());
 }
 
 ProgramRun::~ProgramRun()
@@ -202,19 +204,19 @@ void ProgramRun::HandleDebugEvents()
 
 bool ProgramRun::ReadIcons(HWND hwnd, HICON* pBig, HICON* pSmall)
 {
-    HMODULE hProbe = LoadLibraryW(WinePath(KESTREL_ICON_PROBE).c_str());
-    auto proc = hProbe != nullptr ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(
-                                        GetProcAddress(hProbe, kIconProbeHook)))
-                                  : nullptr;
+    const ScopedModule probe(LoadLibraryW(WinePath(KESTREL_ICON_PROBE).c_str()));
+    auto proc = probe ? reinterpret_cast<HOOKPROC>(
+                            reinterpret_cast<void*>(GetProcAddress(probe.Get(), kIconProbeHook)))
+                      : nullptr;
     if (proc == nullptr)
     {
         ADD_FAILURE() << "icon probe not loaded (" << GetLastError() << ")";
         return false;
     }
     bool answered = false;
-    HHOOK hHook =
-        SetWindowsHookExW(WH_GETMESSAGE, proc, hProbe, GetWindowThreadProcessId(hwnd, nullptr));
-    if (hHook != nullptr)
+    if (const ScopedHook hook(SetWindowsHookExW(WH_GETMESSAGE, proc, probe.Get(),
+                                                GetWindowThreadProcessId(hwnd, nullptr)));
+        hook)
     {
         PostMessageW(hwnd, RegisterWindowMessageW(kIconProbeMessage), 0, 0);
         for (int i = 0; i < 500 && !answered; ++i)
@@ -223,7 +225,6 @@ bool ProgramRun::ReadIcons(HWND hwnd, HICON* pBig, HICON* pSmall)
             if (!answered && PumpFor(10))
                 break; // the child ended
         }
-        UnhookWindowsHookEx(hHook);
     }
     else
     {
@@ -234,7 +235,6 @@ bool ProgramRun::ReadIcons(HWND hwnd, HICON* pBig, HICON* pSmall)
         *pBig = static_cast<HICON>(GetPropW(hwnd, kIconProbeBig));
         *pSmall = static_cast<HICON>(GetPropW(hwnd, kIconProbeSmall));
     }
-    FreeLibrary(hProbe);
     return answered;
 }
 
@@ -305,13 +305,13 @@ std::vector<std::wstring> TempFolder::Entries() const
     HANDLE hFind = FindFirstFileW((m_path + L"\\*").c_str(), &fd);
     if (hFind == INVALID_HANDLE_VALUE)
         return names;
+    const ScopedFind find(hFind);
     do
     {
         std::wstring name = fd.cFileName;
         if (name != L"." && name != L"..")
             names.push_back(name);
-    } while (FindNextFileW(hFind, &fd));
-    FindClose(hFind);
+    } while (FindNextFileW(find.Get(), &fd));
     std::sort(names.begin(), names.end());
     return names;
 }
