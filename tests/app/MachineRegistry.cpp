@@ -1,6 +1,6 @@
 #include "MachineRegistry.h"
 
-#include "platform/Handles.h"
+#include "support/Handles.h"
 
 #include <shlwapi.h>
 
@@ -25,15 +25,6 @@ namespace
 {
 // The 64-bit view: the one the 64-bit program under test reads.
 const REGSAM kView = KEY_WOW64_64KEY;
-
-// A key opened below hParent; empty when it doesn't open.
-ScopedKey OpenKey(HKEY hParent, const wchar_t* pszPath, REGSAM sam)
-{
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(hParent, pszPath, 0, sam | kView, &hKey) != ERROR_SUCCESS)
-        return ScopedKey();
-    return ScopedKey(hKey);
-}
 
 MachineRegistry::Snapshot Read(HKEY hKey)
 {
@@ -67,7 +58,7 @@ MachineRegistry::Snapshot Read(HKEY hKey)
         if (RegEnumKeyExW(hKey, i, name.data(), &cchName, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS)
             continue;
-        if (const ScopedKey sub = OpenKey(hKey, name.data(), KEY_READ))
+        if (const ScopedKey sub = OpenKey(hKey, name.data(), KEY_READ | kView))
             snap.subkeys.emplace_back(std::wstring(name.data(), cchName), Read(sub.Get()));
     }
     return snap;
@@ -117,7 +108,7 @@ ScopedKey CreateBelowV4(const std::wstring& subkey)
 
 MachineRegistry::MachineRegistry()
 {
-    if (const ScopedKey root = OpenKey(HKEY_LOCAL_MACHINE, kSetupRoot, KEY_READ))
+    if (const ScopedKey root = OpenKey(HKEY_LOCAL_MACHINE, kSetupRoot, KEY_READ | kView))
         m_saved = std::make_unique<Snapshot>(Read(root.Get()));
     DeleteSetupRoot();
 }
@@ -128,7 +119,7 @@ MachineRegistry::~MachineRegistry()
     if (m_saved)
     {
         if (const ScopedKey software =
-                OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft", KEY_ALL_ACCESS))
+                OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft", KEY_ALL_ACCESS | kView))
             Write(software.Get(), L"NET Framework Setup", *m_saved);
     }
 }
@@ -155,9 +146,5 @@ void MachineRegistry::SetDword(const std::wstring& subkey, const wchar_t* name, 
 
 bool UserKeyExists(const wchar_t* path)
 {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return false;
-    const ScopedKey key(hKey);
-    return true;
+    return static_cast<bool>(OpenKey(HKEY_CURRENT_USER, path, KEY_READ));
 }

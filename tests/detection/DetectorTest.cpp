@@ -1,7 +1,7 @@
 // The detector object: what it holds, which key it opens and how, and the
 // version text it makes.
 #include "Frameworks.h"
-#include "platform/Handles.h"
+#include "support/Handles.h"
 #include "support/HandleTable.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // ReadStringValue and ReadVersionValue: registry data of any type and size,
 // taken as text.
 #include "Frameworks.h"
-#include "platform/Handles.h"
+#include "support/Handles.h"
 #include "support/HandleTable.h"
 #include "support/RegistrySpy.h"
 
@@ -53,10 +53,10 @@ protected:
 
     ScopedKey OpenKey(REGSAM sam = KEY_READ)
     {
-        HKEY hKey = nullptr;
-        LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, sam, &hKey);
+        LONG rc;
+        ScopedKey key = ::OpenKey(HKEY_LOCAL_MACHINE, kKey.c_str(), sam, &rc);
         EXPECT_EQ(ERROR_SUCCESS, rc);
-        return ScopedKey(rc == ERROR_SUCCESS ? hKey : nullptr);
+        return key;
     }
 
     ScratchRegistry reg;

@@ -1,7 +1,7 @@
 // FindInstalled: which subkeys of the setup key count, in what order they are
 // tried, and that the walk closes every subkey it opened.
 #include "Frameworks.h"
-#include "platform/Handles.h"
+#include "support/Handles.h"
 #include "support/HandleTable.h"
 #include "support/RegistrySpy.h"
 
@@ -434,10 +434,9 @@ TEST_F(WalkTest, EnumerationErrorEndsTheWalk)
     reg.SetString(V4(L"Full"), L"Version", L"4.0.30319");
     ASSERT_EQ((Names{longName, L"Full"}), reg.Subkeys(kV4));
     {
-        HKEY hKey = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegOpenKeyExW(HKEY_LOCAL_MACHINE, kV4.c_str(), 0, KEY_READ, &hKey));
-        const ScopedKey key(hKey);
+        LONG rc;
+        const ScopedKey key = OpenKey(HKEY_LOCAL_MACHINE, kV4.c_str(), KEY_READ, &rc);
+        ASSERT_EQ(ERROR_SUCCESS, rc);
         wchar_t szName[256];
         DWORD cch = 256;
         EXPECT_EQ(ERROR_MORE_DATA,

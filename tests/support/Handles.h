@@ -9,6 +9,17 @@
 
 #include <objbase.h>
 
+// A key opened below hParent; empty when it doesn't open, and *pResult (when
+// given) says why.
+inline ScopedKey OpenKey(HKEY hParent, const wchar_t* pszPath, REGSAM sam, LONG* pResult = nullptr)
+{
+    HKEY hKey = nullptr;
+    const LONG rc = RegOpenKeyExW(hParent, pszPath, 0, sam, &hKey);
+    if (pResult != nullptr)
+        *pResult = rc;
+    return ScopedKey(rc == ERROR_SUCCESS ? hKey : nullptr);
+}
+
 using ScopedModule = ScopedHandle<HMODULE, &FreeLibrary>;
 // Files, threads, processes. Files fail with INVALID_HANDLE_VALUE, not null:
 // hand one over only once it is checked; likewise a search handle.
@@ -20,9 +31,9 @@ using ScopedIcon = ScopedHandle<HICON, &DestroyIcon>;
 using ScopedBitmap = ScopedHandle<HBITMAP, &DeleteObject>;
 using ScopedMemoryDC = ScopedHandle<HDC, &DeleteDC>;
 
-inline BOOL WINAPI ReleaseScreenDC(HDC hdc)
+inline int ReleaseScreenDC(HDC hdc)
 {
-    return ReleaseDC(nullptr, hdc) == 1;
+    return ReleaseDC(nullptr, hdc);
 }
 // The screen's device context, from GetDC(nullptr).
 using ScopedScreenDC = ScopedHandle<HDC, &ReleaseScreenDC>;

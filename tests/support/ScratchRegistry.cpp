@@ -1,6 +1,7 @@
 #include "support/ScratchRegistry.h"
 
 #include "support/HandleTable.h"
+#include "support/Handles.h"
 
 #include <aclapi.h>
 #include <shlwapi.h>
@@ -25,14 +26,6 @@ ScopedKey CreateVolatile(HKEY hParent, const std::wstring& path)
         return ScopedKey();
     }
     return ScopedKey(hKey);
-}
-
-// A key opened with just this access; empty when it doesn't open.
-ScopedKey OpenKey(HKEY hParent, const std::wstring& path, REGSAM sam, LONG* pResult)
-{
-    HKEY hKey = nullptr;
-    *pResult = RegOpenKeyExW(hParent, path.c_str(), 0, sam, &hKey);
-    return ScopedKey(*pResult == ERROR_SUCCESS ? hKey : nullptr);
 }
 } // namespace
 
@@ -81,15 +74,14 @@ ScratchRegistry::~ScratchRegistry()
     // A key nobody may read can't be deleted either: give the rights back first.
     for (auto it = m_denied.rbegin(); it != m_denied.rend(); ++it)
     {
-        LONG rc;
-        const ScopedKey key = OpenKey(m_root.Get(), *it, WRITE_DAC, &rc);
+        const ScopedKey key = OpenKey(m_root.Get(), it->c_str(), WRITE_DAC);
         if (!key)
             continue; // deleted by the test
         // A null DACL grants everything to everyone.
         SetSecurityInfo(key.Get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                         nullptr, nullptr);
     }
-    m_root.Reset();
+    m_root.Reset(); // closed before its tree is deleted
     LONG rc = SHDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
     if (rc != ERROR_SUCCESS)
         ADD_FAILURE() << "the scratch key stays behind: SHDeleteKeyW failed: " << rc;
@@ -140,7 +132,7 @@ void ScratchRegistry::SetDword(const std::wstring& path, const wchar_t* name, DW
 void ScratchRegistry::DenyRead(const std::wstring& path)
 {
     LONG rc;
-    const ScopedKey key = OpenKey(m_root.Get(), path, WRITE_DAC, &rc);
+    const ScopedKey key = OpenKey(m_root.Get(), path.c_str(), WRITE_DAC, &rc);
     if (!key)
     {
         ADD_FAILURE() << "RegOpenKeyExW(WRITE_DAC) failed: " << rc;
@@ -161,7 +153,7 @@ std::vector<std::wstring> ScratchRegistry::Subkeys(const std::wstring& path) con
 {
     std::vector<std::wstring> names;
     LONG rc;
-    const ScopedKey key = OpenKey(m_root.Get(), path, KEY_ENUMERATE_SUB_KEYS, &rc);
+    const ScopedKey key = OpenKey(m_root.Get(), path.c_str(), KEY_ENUMERATE_SUB_KEYS, &rc);
     if (!key)
     {
         ADD_FAILURE() << "RegOpenKeyExW(KEY_ENUMERATE_SUB_KEYS) failed: " << rc;
