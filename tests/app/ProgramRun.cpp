@@ -1,7 +1,6 @@
 #include "ProgramRun.h"
 
 #include "IconProbe.h"
-#include "support/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -61,31 +60,27 @@ ProgramRun::ProgramRun(const std::wstring& exe, const std::wstring& cwd)
         return;
     }
     const ScopedCloseHandle thread(pi.hThread);
-    m_process = pi.hProcess;
+    m_process.Reset(pi.hProcess);
     m_pid = pi.dwProcessId;
-    m_hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, OnWinEvent, m_pid,
-                             0, WINEVENT_OUTOFCONTEXT);
-    if (m_hook == nullptr)
+    m_hook.Reset(SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, OnWinEvent,
+                                 m_pid, 0, WINEVENT_OUTOFCONTEXT));
+    if (!m_hook)
         ADD_FAILURE() << "SetWinEventHook failed (" << GetLastError() << ")";
     else
-        g_runs.emplace_back(m_hook, this);
+        g_runs.emplace_back(m_hook.Get(), this);
     ResumeThread(thread.Get());
 }
 
 ProgramRun::~ProgramRun()
 {
-    if (m_process != nullptr)
+    // The owners close the process handle and end the hook after this.
+    if (m_process && WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT)
     {
-        if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT)
-        {
-            TerminateProcess(m_process, 0xDEAD);
-            WaitForSingleObject(m_process, 10000);
-        }
-        CloseHandle(m_process);
+        TerminateProcess(m_process.Get(), 0xDEAD);
+        WaitForSingleObject(m_process.Get(), 10000);
     }
-    if (m_hook != nullptr)
+    if (m_hook)
     {
-        UnhookWinEvent(m_hook);
         g_runs.erase(std::remove_if(g_runs.begin(), g_runs.end(),
                                     [this](const auto& run) { return run.second == this; }),
                      g_runs.end());
@@ -151,7 +146,8 @@ bool ProgramRun::PumpFor(DWORD waitMs)
             return false;
         // Short slices: a window that lives only briefly is still caught by the poll.
         DWORD slice = std::min<DWORD>(waitMs - elapsed, 5);
-        DWORD rc = MsgWaitForMultipleObjects(1, &m_process, FALSE, slice, QS_ALLINPUT);
+        const HANDLE hProcess = m_process.Get();
+        DWORD rc = MsgWaitForMultipleObjects(1, &hProcess, FALSE, slice, QS_ALLINPUT);
         if (rc == WAIT_OBJECT_0)
         {
             // Events the child raised just before it ended may still be queued.
@@ -191,7 +187,7 @@ void ProgramRun::HandleDebugEvents()
                 ADD_FAILURE() << "the program crashed: exception 0x" << std::hex
                               << rec.ExceptionCode << " at 0x"
                               << reinterpret_cast<uintptr_t>(rec.ExceptionAddress);
-                TerminateProcess(m_process, rec.ExceptionCode);
+                TerminateProcess(m_process.Get(), rec.ExceptionCode);
             }
             break;
         }
@@ -240,15 +236,15 @@ bool ProgramRun::ReadIcons(HWND hwnd, HICON* pBig, HICON* pSmall)
 
 bool ProgramRun::WaitForExit(DWORD timeoutMs, DWORD* pExitCode)
 {
-    if (m_process == nullptr || !PumpFor(timeoutMs))
+    if (!m_process || !PumpFor(timeoutMs))
         return false;
-    return GetExitCodeProcess(m_process, pExitCode) != FALSE;
+    return GetExitCodeProcess(m_process.Get(), pExitCode) != FALSE;
 }
 
 HWND ProgramRun::WaitForDialog(DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
-    while (m_process != nullptr)
+    while (m_process)
     {
         PollTopLevel();
         for (const Seen& seen : m_seen)

@@ -27,6 +27,7 @@ using ScopedCloseHandle = ScopedHandle<HANDLE, &CloseHandle>;
 using ScopedFind = ScopedHandle<HANDLE, &FindClose>;
 using ScopedWindow = ScopedHandle<HWND, &DestroyWindow>;
 using ScopedHook = ScopedHandle<HHOOK, &UnhookWindowsHookEx>;
+using ScopedWinEventHook = ScopedHandle<HWINEVENTHOOK, &UnhookWinEvent>;
 using ScopedIcon = ScopedHandle<HICON, &DestroyIcon>;
 using ScopedBitmap = ScopedHandle<HBITMAP, &DeleteObject>;
 using ScopedMemoryDC = ScopedHandle<HDC, &DeleteDC>;
