@@ -117,6 +117,8 @@ BOOL CWinApp::InitInstance()
 
 int CWinApp::ExitInstance()
 {
+    // The exit protocol, not a scope, undoes what InitInstance loaded: an
+    // application whose ExitInstance skips the base's keeps it to the end.
     if (m_hLangResourceDLL != nullptr)
     {
         AfxSetResourceHandle(m_hInstance);

@@ -166,6 +166,8 @@ void ProgramRun::HandleDebugEvents()
         DWORD status = DBG_CONTINUE;
         switch (ev.dwDebugEventCode)
         {
+        // The debugger is handed a file handle for each image; none is used,
+        // so each is closed as it comes.
         case CREATE_PROCESS_DEBUG_EVENT:
             if (ev.u.CreateProcessInfo.hFile != nullptr)
                 CloseHandle(ev.u.CreateProcessInfo.hFile);
