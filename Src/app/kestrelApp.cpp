@@ -3,7 +3,7 @@
 #include "detection/DotKestrel.h"
 #include "kestrelDlg.h"
 #include "platform/ControlContainer.h"
-#include "platform/Dialog.h"
+#include "platform/PlatformRes.h"
 
 #include <commctrl.h>
 

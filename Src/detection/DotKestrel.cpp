@@ -1,5 +1,7 @@
 #include "DotKestrel.h"
 
+#include "platform/Handles.h"
+
 namespace
 {
 const wchar_t kRequiredVersion[] = L"4.0";
@@ -21,6 +23,7 @@ bool IsRequiredDotNetInstalled(CString* pLink, CString* pVersion)
     if (detector.Open())
     {
         bool bFound = detector.FindInstalled();
+        // Closed here by the rule, not by a scope: right after the walk, match or not.
         RegCloseKey(detector.m_hKey);
         if (bFound)
             return true;
@@ -68,30 +71,26 @@ bool CDotKestrel::FindInstalled() const
             ERROR_SUCCESS)
             return false; // ERROR_NO_MORE_ITEMS after the last one; any failure ends it too
 
-        // The walk owns the subkey: it is closed on every road out of this pass.
         HKEY hSubKey = nullptr;
         if (RegOpenKeyExW(m_hKey, szName, 0, KEY_READ, &hSubKey) != ERROR_SUCCESS)
-            continue;
+            continue; // nothing was opened
+        // The walk owns the subkey for this one pass: it is closed before the
+        // next index is enumerated and before the walk returns.
+        const ScopedKey subKey(hSubKey);
 
-        CString strVersion = ReadVersionValue(hSubKey);
+        CString strVersion = ReadVersionValue(subKey.Get());
         if (strVersion.GetLength() == 0)
-        {
-            RegCloseKey(hSubKey);
             continue;
-        }
 
         DWORD dwType = REG_NONE;
         DWORD dwServicePack = 0;
         DWORD cbServicePack = sizeof(dwServicePack);
-        if (RegQueryValueExW(hSubKey, L"SP", nullptr, &dwType,
+        if (RegQueryValueExW(subKey.Get(), L"SP", nullptr, &dwType,
                              reinterpret_cast<LPBYTE>(&dwServicePack),
                              &cbServicePack) != ERROR_SUCCESS)
             dwServicePack = 0;
 
-        bool bMatch =
-            strVersion.Find(m_strVersion) == 0 && static_cast<int>(dwServicePack) >= m_nServicePack;
-        RegCloseKey(hSubKey);
-        if (bMatch)
+        if (strVersion.Find(m_strVersion) == 0 && static_cast<int>(dwServicePack) >= m_nServicePack)
             return true;
     }
 }

@@ -1,5 +1,5 @@
 // The program's entry point: everything happens in AfxWinMain.
-#include "WinApp.h"
+#include "AppEntry.h"
 
 extern "C" int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine,
                                int nCmdShow)

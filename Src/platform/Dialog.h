@@ -2,9 +2,6 @@
 
 #include "Wnd.h"
 
-// Command id of the help request that F1 turns into.
-#define ID_HELP 0xE146
-
 class CDialog : public CWnd
 {
 public:

@@ -1,5 +1,6 @@
 #include "String.h"
 
+#include <cassert>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -54,6 +55,8 @@ CString::CStringData* CString::Allocate(int nLength)
 
 void CString::Release(CStringData* pData) noexcept
 {
+    // A counted header is never released more often than it was held.
+    assert(pData->nRefs > 0 || pData == EmptyData());
     if (pData->nRefs >= 0 && InterlockedDecrement(&pData->nRefs) == 0)
         std::free(pData);
 }
@@ -73,6 +76,7 @@ CString::CString(const wchar_t* psz)
 CString::CString(const CString& src) noexcept
 {
     CStringData* pData = src.Data();
+    assert(pData->nRefs > 0 || pData == EmptyData()); // a live header: held, or the empty one
     if (pData->nRefs >= 0)
         InterlockedIncrement(&pData->nRefs);
     Attach(pData);
@@ -86,6 +90,7 @@ CString::~CString()
 CString& CString::operator=(const CString& src) noexcept
 {
     CStringData* pNew = src.Data();
+    assert(pNew->nRefs > 0 || pNew == EmptyData()); // a live header: held, or the empty one
     if (pNew != Data())
     {
         if (pNew->nRefs >= 0)

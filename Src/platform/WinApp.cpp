@@ -1,8 +1,5 @@
 #include "WinApp.h"
 
-#include "ControlContainer.h"
-#include "Wnd.h"
-
 namespace
 {
 CWinApp* g_pApp = nullptr;
@@ -120,6 +117,8 @@ BOOL CWinApp::InitInstance()
 
 int CWinApp::ExitInstance()
 {
+    // The exit protocol, not a scope, undoes what InitInstance loaded: an
+    // application whose ExitInstance skips the base's keeps it to the end.
     if (m_hLangResourceDLL != nullptr)
     {
         AfxSetResourceHandle(m_hInstance);
@@ -139,6 +138,25 @@ void CWinApp::SetRegistryKey(LPCWSTR pszRegistryKey)
 void CWinApp::OnHelp()
 {
     // The program ships no help file: a help request shows nothing.
+}
+
+BOOL CWinApp::SetCurrentHandles(HINSTANCE hInstance)
+{
+    g_hInstance = hInstance;
+    g_hResource = hInstance;
+    m_hInstance = hInstance;
+    if (m_pszAppName == nullptr)
+    {
+        CString strModule = ModuleFileName(hInstance);
+        if (strModule.IsEmpty())
+            return FALSE;
+        const wchar_t* pName = wcsrchr(strModule.GetString(), L'\\');
+        CString strName(pName != nullptr ? pName + 1 : strModule.GetString());
+        TruncateAt(strName, wcsrchr(strName.GetString(), L'.'));
+        m_strAppName = strName;
+        m_pszAppName = m_strAppName;
+    }
+    return TRUE;
 }
 
 CWinApp* AfxGetApp() noexcept
@@ -172,46 +190,4 @@ CString AfxGetResourceFileName()
         g_hResource == g_pApp->m_hLangResourceDLL)
         return g_pApp->m_strLangLibraryPath;
     return ModuleFileName(g_hResource);
-}
-
-BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPWSTR, int)
-{
-    if (g_pApp == nullptr || hInstance == nullptr)
-        return FALSE;
-    g_hInstance = hInstance;
-    g_hResource = hInstance;
-    g_pApp->m_hInstance = hInstance;
-    if (g_pApp->m_pszAppName == nullptr)
-    {
-        CString strModule = ModuleFileName(hInstance);
-        if (strModule.IsEmpty())
-            return FALSE;
-        const wchar_t* pName = wcsrchr(strModule.GetString(), L'\\');
-        CString strName(pName != nullptr ? pName + 1 : strModule.GetString());
-        TruncateAt(strName, wcsrchr(strName.GetString(), L'.'));
-        g_pApp->m_strAppName = strName;
-        g_pApp->m_pszAppName = g_pApp->m_strAppName;
-    }
-    return TRUE;
-}
-
-int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow)
-{
-    CWinApp* pApp = AfxGetApp();
-    if (!AfxWinInit(hInstance, hPrevInstance, lpCmdLine, nCmdShow))
-        return -1;
-
-    int nReturnCode;
-    if (!pApp->InitInstance())
-    {
-        if (pApp->m_pMainWnd != nullptr)
-            pApp->m_pMainWnd->DestroyWindow();
-        nReturnCode = pApp->ExitInstance();
-    }
-    else
-    {
-        nReturnCode = pApp->Run();
-    }
-    AfxOleTermForControls();
-    return nReturnCode;
 }

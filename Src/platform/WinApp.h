@@ -1,9 +1,8 @@
-// The application object and its start-up and exit protocol.
+// The application object.
 //
 // The one application object registers itself when it is constructed (as a
-// static object, before the entry routine runs). AfxWinMain then calls its
-// InitInstance; when that returns FALSE no message loop runs, ExitInstance is
-// called at once, and what it returns becomes the process's exit code.
+// static object, before the entry routine runs); the entry protocol of
+// AppEntry.h then drives it.
 #pragma once
 
 #include <windows.h>
@@ -53,6 +52,11 @@ private:
     friend BOOL AfxWinInit(HINSTANCE, HINSTANCE, LPWSTR, int);
     friend CString AfxGetResourceFileName();
 
+    // Makes hInstance the program's module and its resource module, and takes
+    // the application's name from the module's file unless one was given; FALSE
+    // when that name can't be read.
+    BOOL SetCurrentHandles(HINSTANCE hInstance);
+
     CString m_strAppName;
     CString m_strRegistryKey;
     CString m_strLangLibraryPath;
@@ -82,6 +86,3 @@ void AfxSetResourceHandle(HINSTANCE hInstResource) noexcept;
 // The file that the resource module was loaded from (empty when unknown). A
 // language library is loaded as data only, and the system can't name those.
 CString AfxGetResourceFileName();
-
-BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
-int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);

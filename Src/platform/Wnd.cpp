@@ -1,7 +1,7 @@
 #include "Wnd.h"
 
-#include "Dialog.h"
 #include "Exceptions.h"
+#include "PlatformRes.h"
 #include "WinApp.h"
 
 namespace

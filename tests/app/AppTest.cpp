@@ -7,6 +7,7 @@
 #include "MachineRegistry.h"
 #include "ProgramRun.h"
 #include "Screenshot.h"
+#include "support/Handles.h"
 
 #include <shlwapi.h>
 
@@ -249,15 +250,16 @@ TEST_F(ProgramTest, NoticeWindowIsTheTemplatesFixedCentredDialog)
     // dialog made here from the same template converts the dialog units.
     std::vector<BYTE> copy = tpl.bytes;
     *reinterpret_cast<DWORD*>(copy.data() + (tpl.extended ? 12 : 0)) &= ~WS_VISIBLE;
-    HWND hRef = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
-                                           reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()), nullptr,
-                                           nullptr, 0);
-    ASSERT_NE(nullptr, hRef);
     RECT units = {0, 0, tpl.cx, tpl.cy};
-    ASSERT_TRUE(MapDialogRect(hRef, &units));
     RECT refWindow;
-    GetWindowRect(hRef, &refWindow);
-    DestroyWindow(hRef);
+    {
+        const ScopedWindow ref(CreateDialogIndirectParamW(
+            GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()), nullptr,
+            nullptr, 0));
+        ASSERT_TRUE(ref);
+        ASSERT_TRUE(MapDialogRect(ref.Get(), &units));
+        GetWindowRect(ref.Get(), &refWindow);
+    }
     RECT client;
     ASSERT_TRUE(GetClientRect(hwnd, &client));
     EXPECT_NEAR(units.right, client.right, 2) << "client width for " << tpl.cx << " units";

@@ -1,5 +1,7 @@
 #include "DialogTemplate.h"
 
+#include "support/Handles.h"
+
 namespace
 {
 // A menu or class field: none (0), an ordinal (0xFFFF, n) or a string.
@@ -17,10 +19,11 @@ const WORD* SkipSzOrOrd(const WORD* p)
 
 bool ReadDialogTemplate(const std::wstring& modulePath, WORD id, DialogTemplate* pTemplate)
 {
-    HMODULE hModule = LoadLibraryExW(modulePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (hModule == nullptr)
+    const ScopedModule module(
+        LoadLibraryExW(modulePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!module)
         return false;
-    bool ok = false;
+    const HMODULE hModule = module.Get();
     HRSRC hRes = FindResourceW(hModule, MAKEINTRESOURCEW(id), RT_DIALOG);
     HGLOBAL hData = hRes != nullptr ? LoadResource(hModule, hRes) : nullptr;
     const BYTE* pData = hData != nullptr ? static_cast<const BYTE*>(LockResource(hData)) : nullptr;
@@ -50,8 +53,7 @@ bool ReadDialogTemplate(const std::wstring& modulePath, WORD id, DialogTemplate*
         p = SkipSzOrOrd(p); // window class
         t.caption = reinterpret_cast<const wchar_t*>(p);
         *pTemplate = t;
-        ok = true;
+        return true;
     }
-    FreeLibrary(hModule);
-    return ok;
+    return false;
 }

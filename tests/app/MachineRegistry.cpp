@@ -1,5 +1,7 @@
 #include "MachineRegistry.h"
 
+#include "support/Handles.h"
+
 #include <shlwapi.h>
 
 #include <gtest/gtest.h>
@@ -53,12 +55,8 @@ MachineRegistry::Snapshot Read(HKEY hKey, REGSAM view)
         if (RegEnumKeyExW(hKey, i, name.data(), &cchName, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS)
             continue;
-        HKEY hSub = nullptr;
-        if (RegOpenKeyExW(hKey, name.data(), 0, KEY_READ | view, &hSub) == ERROR_SUCCESS)
-        {
-            snap.subkeys.emplace_back(std::wstring(name.data(), cchName), Read(hSub, view));
-            RegCloseKey(hSub);
-        }
+        if (const ScopedKey sub = OpenKey(hKey, name.data(), KEY_READ | view))
+            snap.subkeys.emplace_back(std::wstring(name.data(), cchName), Read(sub.Get(), view));
     }
     return snap;
 }
@@ -73,36 +71,31 @@ void Write(HKEY hParent, const std::wstring& name, const MachineRegistry::Snapsh
         ADD_FAILURE() << "could not restore HKLM key";
         return;
     }
+    const ScopedKey key(hKey);
     for (const auto& value : snap.values)
-        RegSetValueExW(hKey, value.name.c_str(), 0, value.type, value.data.data(),
+        RegSetValueExW(key.Get(), value.name.c_str(), 0, value.type, value.data.data(),
                        static_cast<DWORD>(value.data.size()));
     for (const auto& sub : snap.subkeys)
-        Write(hKey, sub.first, sub.second, view);
-    RegCloseKey(hKey);
+        Write(key.Get(), sub.first, sub.second, view);
 }
 
 // The setup root's parent, in one view: the keys below a handle are in its view.
-HKEY OpenMicrosoft(REGSAM view)
+ScopedKey OpenMicrosoft(REGSAM view)
 {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft", 0, KEY_ALL_ACCESS | view,
-                      &hKey) != ERROR_SUCCESS)
-        return nullptr;
-    return hKey;
+    return OpenKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft", KEY_ALL_ACCESS | view);
 }
 
 void DeleteSetupRoot(REGSAM view)
 {
-    HKEY hMicrosoft = OpenMicrosoft(view);
-    if (hMicrosoft == nullptr)
+    const ScopedKey microsoft = OpenMicrosoft(view);
+    if (!microsoft)
         return;
-    DWORD rc = SHDeleteKeyW(hMicrosoft, L"NET Framework Setup");
-    RegCloseKey(hMicrosoft);
+    DWORD rc = SHDeleteKeyW(microsoft.Get(), L"NET Framework Setup");
     if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
         ADD_FAILURE() << "SHDeleteKeyW failed: " << rc;
 }
 
-HKEY CreateBelowV4(const std::wstring& subkey, REGSAM view)
+ScopedKey CreateBelowV4(const std::wstring& subkey, REGSAM view)
 {
     std::wstring path = MachineRegistry::kV4;
     if (!subkey.empty())
@@ -113,21 +106,16 @@ HKEY CreateBelowV4(const std::wstring& subkey, REGSAM view)
     if (rc != ERROR_SUCCESS)
     {
         ADD_FAILURE() << "RegCreateKeyExW(HKLM) failed: " << rc;
-        return nullptr;
+        return ScopedKey();
     }
-    return hKey;
+    return ScopedKey(hKey);
 }
 } // namespace
 
 MachineRegistry::MachineRegistry(REGSAM view) : m_view(view)
 {
-    HKEY hRoot = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSetupRoot, 0, KEY_READ | m_view, &hRoot) ==
-        ERROR_SUCCESS)
-    {
-        m_saved = std::make_unique<Snapshot>(Read(hRoot, m_view));
-        RegCloseKey(hRoot);
-    }
+    if (const ScopedKey root = OpenKey(HKEY_LOCAL_MACHINE, kSetupRoot, KEY_READ | m_view))
+        m_saved = std::make_unique<Snapshot>(Read(root.Get(), m_view));
     DeleteSetupRoot(m_view);
 }
 
@@ -136,46 +124,32 @@ MachineRegistry::~MachineRegistry()
     DeleteSetupRoot(m_view);
     if (m_saved)
     {
-        if (HKEY hMicrosoft = OpenMicrosoft(m_view))
-        {
-            Write(hMicrosoft, L"NET Framework Setup", *m_saved, m_view);
-            RegCloseKey(hMicrosoft);
-        }
+        if (const ScopedKey microsoft = OpenMicrosoft(m_view))
+            Write(microsoft.Get(), L"NET Framework Setup", *m_saved, m_view);
     }
 }
 
 void MachineRegistry::CreateKey(const std::wstring& subkey)
 {
-    if (HKEY hKey = CreateBelowV4(subkey, m_view))
-        RegCloseKey(hKey);
+    CreateBelowV4(subkey, m_view);
 }
 
 void MachineRegistry::SetString(const std::wstring& subkey, const wchar_t* name,
                                 const std::wstring& text)
 {
-    if (HKEY hKey = CreateBelowV4(subkey, m_view))
-    {
-        RegSetValueExW(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    if (const ScopedKey key = CreateBelowV4(subkey, m_view))
+        RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(hKey);
-    }
 }
 
 void MachineRegistry::SetDword(const std::wstring& subkey, const wchar_t* name, DWORD value)
 {
-    if (HKEY hKey = CreateBelowV4(subkey, m_view))
-    {
-        RegSetValueExW(hKey, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+    if (const ScopedKey key = CreateBelowV4(subkey, m_view))
+        RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                        sizeof(value));
-        RegCloseKey(hKey);
-    }
 }
 
 bool UserKeyExists(const wchar_t* path)
 {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(hKey);
-    return true;
+    return static_cast<bool>(OpenKey(HKEY_CURRENT_USER, path, KEY_READ));
 }

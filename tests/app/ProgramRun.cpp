@@ -27,6 +27,8 @@ void RemoveTree(const std::wstring& path)
     HANDLE hFind = FindFirstFileW((path + L"\\*").c_str(), &fd);
     if (hFind != INVALID_HANDLE_VALUE)
     {
+        // Closed before the folder itself is removed.
+        const ScopedFind find(hFind);
         do
         {
             std::wstring name = fd.cFileName;
@@ -37,8 +39,7 @@ void RemoveTree(const std::wstring& path)
                 RemoveTree(full);
             else
                 DeleteFileW(full.c_str());
-        } while (FindNextFileW(hFind, &fd));
-        FindClose(hFind);
+        } while (FindNextFileW(find.Get(), &fd));
     }
     RemoveDirectoryW(path.c_str());
 }
@@ -58,32 +59,28 @@ ProgramRun::ProgramRun(const std::wstring& exe, const std::wstring& cwd)
         ADD_FAILURE() << "CreateProcessW failed (" << GetLastError() << ")";
         return;
     }
-    m_process = pi.hProcess;
+    const ScopedCloseHandle thread(pi.hThread);
+    m_process.Reset(pi.hProcess);
     m_pid = pi.dwProcessId;
-    m_hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, OnWinEvent, m_pid,
-                             0, WINEVENT_OUTOFCONTEXT);
-    if (m_hook == nullptr)
+    m_hook.Reset(SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, OnWinEvent,
+                                 m_pid, 0, WINEVENT_OUTOFCONTEXT));
+    if (!m_hook)
         ADD_FAILURE() << "SetWinEventHook failed (" << GetLastError() << ")";
     else
-        g_runs.emplace_back(m_hook, this);
-    ResumeThread(pi.hThread);
-    CloseHandle(pi.hThread);
+        g_runs.emplace_back(m_hook.Get(), this);
+    ResumeThread(thread.Get());
 }
 
 ProgramRun::~ProgramRun()
 {
-    if (m_process != nullptr)
+    // The owners close the process handle and end the hook after this.
+    if (m_process && WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT)
     {
-        if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT)
-        {
-            TerminateProcess(m_process, 0xDEAD);
-            WaitForSingleObject(m_process, 10000);
-        }
-        CloseHandle(m_process);
+        TerminateProcess(m_process.Get(), 0xDEAD);
+        WaitForSingleObject(m_process.Get(), 10000);
     }
-    if (m_hook != nullptr)
+    if (m_hook)
     {
-        UnhookWinEvent(m_hook);
         g_runs.erase(std::remove_if(g_runs.begin(), g_runs.end(),
                                     [this](const auto& run) { return run.second == this; }),
                      g_runs.end());
@@ -149,7 +146,8 @@ bool ProgramRun::PumpFor(DWORD waitMs)
             return false;
         // Short slices: a window that lives only briefly is still caught by the poll.
         DWORD slice = std::min<DWORD>(waitMs - elapsed, 5);
-        DWORD rc = MsgWaitForMultipleObjects(1, &m_process, FALSE, slice, QS_ALLINPUT);
+        const HANDLE hProcess = m_process.Get();
+        DWORD rc = MsgWaitForMultipleObjects(1, &hProcess, FALSE, slice, QS_ALLINPUT);
         if (rc == WAIT_OBJECT_0)
         {
             // Events the child raised just before it ended may still be queued.
@@ -168,6 +166,8 @@ void ProgramRun::HandleDebugEvents()
         DWORD status = DBG_CONTINUE;
         switch (ev.dwDebugEventCode)
         {
+        // The debugger is handed a file handle for each image; none is used,
+        // so each is closed as it comes.
         case CREATE_PROCESS_DEBUG_EVENT:
             if (ev.u.CreateProcessInfo.hFile != nullptr)
                 CloseHandle(ev.u.CreateProcessInfo.hFile);
@@ -189,7 +189,7 @@ void ProgramRun::HandleDebugEvents()
                 ADD_FAILURE() << "the program crashed: exception 0x" << std::hex
                               << rec.ExceptionCode << " at 0x"
                               << reinterpret_cast<uintptr_t>(rec.ExceptionAddress);
-                TerminateProcess(m_process, rec.ExceptionCode);
+                TerminateProcess(m_process.Get(), rec.ExceptionCode);
             }
             break;
         }
@@ -202,19 +202,19 @@ void ProgramRun::HandleDebugEvents()
 
 bool ProgramRun::ReadIcons(HWND hwnd, HICON* pBig, HICON* pSmall)
 {
-    HMODULE hProbe = LoadLibraryW(WinePath(KESTREL_ICON_PROBE).c_str());
-    auto proc = hProbe != nullptr ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(
-                                        GetProcAddress(hProbe, kIconProbeHook)))
-                                  : nullptr;
+    const ScopedModule probe(LoadLibraryW(WinePath(KESTREL_ICON_PROBE).c_str()));
+    auto proc = probe ? reinterpret_cast<HOOKPROC>(
+                            reinterpret_cast<void*>(GetProcAddress(probe.Get(), kIconProbeHook)))
+                      : nullptr;
     if (proc == nullptr)
     {
         ADD_FAILURE() << "icon probe not loaded (" << GetLastError() << ")";
         return false;
     }
     bool answered = false;
-    HHOOK hHook =
-        SetWindowsHookExW(WH_GETMESSAGE, proc, hProbe, GetWindowThreadProcessId(hwnd, nullptr));
-    if (hHook != nullptr)
+    if (const ScopedHook hook(SetWindowsHookExW(WH_GETMESSAGE, proc, probe.Get(),
+                                                GetWindowThreadProcessId(hwnd, nullptr)));
+        hook)
     {
         PostMessageW(hwnd, RegisterWindowMessageW(kIconProbeMessage), 0, 0);
         for (int i = 0; i < 500 && !answered; ++i)
@@ -223,7 +223,6 @@ bool ProgramRun::ReadIcons(HWND hwnd, HICON* pBig, HICON* pSmall)
             if (!answered && PumpFor(10))
                 break; // the child ended
         }
-        UnhookWindowsHookEx(hHook);
     }
     else
     {
@@ -234,21 +233,20 @@ bool ProgramRun::ReadIcons(HWND hwnd, HICON* pBig, HICON* pSmall)
         *pBig = static_cast<HICON>(GetPropW(hwnd, kIconProbeBig));
         *pSmall = static_cast<HICON>(GetPropW(hwnd, kIconProbeSmall));
     }
-    FreeLibrary(hProbe);
     return answered;
 }
 
 bool ProgramRun::WaitForExit(DWORD timeoutMs, DWORD* pExitCode)
 {
-    if (m_process == nullptr || !PumpFor(timeoutMs))
+    if (!m_process || !PumpFor(timeoutMs))
         return false;
-    return GetExitCodeProcess(m_process, pExitCode) != FALSE;
+    return GetExitCodeProcess(m_process.Get(), pExitCode) != FALSE;
 }
 
 HWND ProgramRun::WaitForDialog(DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();
-    while (m_process != nullptr)
+    while (m_process)
     {
         PollTopLevel();
         for (const Seen& seen : m_seen)
@@ -305,13 +303,13 @@ std::vector<std::wstring> TempFolder::Entries() const
     HANDLE hFind = FindFirstFileW((m_path + L"\\*").c_str(), &fd);
     if (hFind == INVALID_HANDLE_VALUE)
         return names;
+    const ScopedFind find(hFind);
     do
     {
         std::wstring name = fd.cFileName;
         if (name != L"." && name != L"..")
             names.push_back(name);
-    } while (FindNextFileW(hFind, &fd));
-    FindClose(hFind);
+    } while (FindNextFileW(find.Get(), &fd));
     std::sort(names.begin(), names.end());
     return names;
 }

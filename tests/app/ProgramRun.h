@@ -2,6 +2,8 @@
 // user or a calling script would see it: its exit code and the windows it makes.
 #pragma once
 
+#include "support/Handles.h"
+
 #include <windows.h>
 
 #include <string>
@@ -23,7 +25,7 @@ public:
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
-    bool Started() const { return m_process != nullptr; }
+    bool Started() const { return static_cast<bool>(m_process); }
 
     // Serves the child (its debug events, the hook's callbacks) and watches
     // its windows for waitMs; true when it ended meanwhile. Waits of the test's
@@ -61,9 +63,9 @@ private:
     void PollTopLevel();
     void HandleDebugEvents();
 
-    HANDLE m_process = nullptr;
+    ScopedCloseHandle m_process;
     DWORD m_pid = 0;
-    HWINEVENTHOOK m_hook = nullptr;
+    ScopedWinEventHook m_hook;
     std::vector<Seen> m_seen;
 };
 

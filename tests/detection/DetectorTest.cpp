@@ -1,6 +1,7 @@
 // The detector object: what it holds, which key it opens and how, and the
 // version text it makes.
 #include "Frameworks.h"
+#include "support/Handles.h"
 #include "support/HandleTable.h"
 
 #include <gtest/gtest.h>
@@ -97,20 +98,20 @@ TEST_F(OpenTest, OpensSetupKeyForReading)
     {
         SCOPED_TRACE(testing::Message() << "required version " << c.version);
         std::vector<KeyHandle> before = OpenKeyHandles();
-        HKEY hKey;
+        ScopedKey key;
         {
             Detector d(c.version, 0);
             ASSERT_TRUE(d.Open());
-            hKey = d.m_hKey;
-            ASSERT_NE(nullptr, hKey);
+            key.Reset(d.m_hKey);
+            ASSERT_TRUE(key);
         }
         // The detector is gone and the key is still open: closing it is the caller's job.
         std::vector<KeyHandle> opened = KeyHandlesSince(before);
         ASSERT_EQ(1u, opened.size()) << Describe(opened);
-        EXPECT_EQ(reinterpret_cast<ULONG_PTR>(hKey), opened[0].value);
+        EXPECT_EQ(reinterpret_cast<ULONG_PTR>(key.Get()), opened[0].value);
         EXPECT_EQ(c.path, reg.PathOf(opened[0].name));
         EXPECT_EQ(static_cast<ACCESS_MASK>(KEY_READ), opened[0].access);
-        EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(hKey));
+        EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key.Detach()));
         EXPECT_EQ(L"", Describe(KeyHandlesSince(before)));
     }
 }

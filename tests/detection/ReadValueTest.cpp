@@ -1,6 +1,7 @@
 // ReadStringValue and ReadVersionValue: registry data of any type and size,
 // taken as text.
 #include "Frameworks.h"
+#include "support/Handles.h"
 #include "support/HandleTable.h"
 #include "support/RegistrySpy.h"
 
@@ -50,12 +51,12 @@ protected:
             reg.SetRaw(kKey, name, value->type, value->data);
     }
 
-    HKEY OpenKey(REGSAM sam = KEY_READ)
+    ScopedKey OpenKey(REGSAM sam = KEY_READ)
     {
-        HKEY hKey = nullptr;
-        LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey.c_str(), 0, sam, &hKey);
+        LONG rc;
+        ScopedKey key = ::OpenKey(HKEY_LOCAL_MACHINE, kKey.c_str(), sam, &rc);
         EXPECT_EQ(ERROR_SUCCESS, rc);
-        return hKey;
+        return key;
     }
 
     ScratchRegistry reg;
@@ -83,13 +84,12 @@ class ReadStringValueTest : public ValueTest, public ::testing::WithParamInterfa
 TEST_P(ReadStringValueTest, Text)
 {
     Store(L"Version", GetParam().value);
-    HKEY hKey = OpenKey();
+    const ScopedKey key = OpenKey();
 
-    CString text = qor::CDotKestrel::ReadStringValue(hKey, L"Version");
+    CString text = qor::CDotKestrel::ReadStringValue(key.Get(), L"Version");
 
     EXPECT_EQ(GetParam().text, Text(text));
     EXPECT_EQ(L'\0', text.GetString()[text.GetLength()]);
-    RegCloseKey(hKey);
 }
 
 const std::wstring k127(127, L'7');
@@ -131,25 +131,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ValueTest, ReadStringValueFailuresGiveEmptyText)
 {
     Store(L"Version", Sz(L"4.0.30319"));
-    HKEY hEnumOnly = OpenKey(KEY_ENUMERATE_SUB_KEYS);
-    HKEY hRead = OpenKey();
+    ScopedKey enumOnly = OpenKey(KEY_ENUMERATE_SUB_KEYS);
+    ScopedKey read = OpenKey();
     struct
     {
         const char* what;
         HKEY hKey;
         const wchar_t* valueName;
-    } const cases[] = {{"no right to query values", hEnumOnly, L"Version"},
+    } const cases[] = {{"no right to query values", enumOnly.Get(), L"Version"},
                        {"no key", nullptr, L"Version"},
-                       {"other value name", hRead, L"TargetVersion"}};
+                       {"other value name", read.Get(), L"TargetVersion"}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(L"", Text(qor::CDotKestrel::ReadStringValue(c.hKey, c.valueName)));
     }
     // The keys it was given are still open.
-    EXPECT_EQ(L"4.0.30319", Text(qor::CDotKestrel::ReadStringValue(hRead, L"Version")));
-    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(hEnumOnly));
-    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(hRead));
+    EXPECT_EQ(L"4.0.30319", Text(qor::CDotKestrel::ReadStringValue(read.Get(), L"Version")));
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(enumOnly.Detach()));
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(read.Detach()));
 }
 
 // ----- ReadVersionValue: "TargetVersion" if it gives text, else "Version"
@@ -177,13 +177,13 @@ TEST_P(ReadVersionValueTest, Text)
     const VersionCase& c = GetParam();
     Store(L"TargetVersion", c.targetVersion);
     Store(L"Version", c.version);
-    HKEY hKey = OpenKey();
+    ScopedKey key = OpenKey();
     std::vector<KeyHandle> before = OpenKeyHandles();
     std::vector<std::wstring> read;
     CString text;
     {
         RegistrySpy spy(reg);
-        text = qor::CDotKestrel::ReadVersionValue(hKey);
+        text = qor::CDotKestrel::ReadVersionValue(key.Get());
         read = ValuesRead(spy.Calls(), kKey);
     }
 
@@ -193,7 +193,7 @@ TEST_P(ReadVersionValueTest, Text)
         expectRead.push_back(L"Version");
     EXPECT_EQ(expectRead, read);
     EXPECT_EQ(L"", Describe(KeyHandlesSince(before)));
-    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(hKey));
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key.Detach()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

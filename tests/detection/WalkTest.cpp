@@ -1,6 +1,7 @@
 // FindInstalled: which subkeys of the setup key count, in what order they are
 // tried, and that the walk closes every subkey it opened.
 #include "Frameworks.h"
+#include "support/Handles.h"
 #include "support/HandleTable.h"
 #include "support/RegistrySpy.h"
 
@@ -29,6 +30,8 @@ protected:
             ADD_FAILURE() << "the setup key doesn't open";
             return false;
         }
+        // The test is the caller of Open here, so the key is the test's to close.
+        const ScopedKey setupKey(d.m_hKey);
         std::vector<KeyHandle> before = OpenKeyHandles();
         spy.Reset();
         bool found = d.FindInstalled();
@@ -45,7 +48,6 @@ protected:
                 EXPECT_EQ(static_cast<REGSAM>(KEY_READ), call.sam) << "opening " << call.key;
             }
         }
-        RegCloseKey(d.m_hKey);
         return found;
     }
 
@@ -56,6 +58,34 @@ protected:
         for (const std::wstring& key : ::Opened(walk))
             names.push_back(key.substr(key.rfind(L'\\') + 1));
         return names;
+    }
+
+    // The walk's calls other than reads, one line each: "Enum 0 A" ("Enum 1 end"
+    // when no name came), "Open A" ("Open A failed"), "Close A".
+    Names Steps() const
+    {
+        Names steps;
+        for (const RegistrySpy::Call& call : walk)
+        {
+            const std::wstring leaf = call.key.substr(call.key.rfind(L'\\') + 1);
+            const bool ok = call.result == ERROR_SUCCESS;
+            switch (call.kind)
+            {
+            case RegistrySpy::Kind::Enum:
+                steps.push_back(L"Enum " + std::to_wstring(call.index) + L" " +
+                                (ok ? call.name : L"end"));
+                break;
+            case RegistrySpy::Kind::Open:
+                steps.push_back(L"Open " + leaf + (ok ? L"" : L" failed"));
+                break;
+            case RegistrySpy::Kind::Close:
+                steps.push_back(L"Close " + leaf);
+                break;
+            case RegistrySpy::Kind::Query:
+                break;
+            }
+        }
+        return steps;
     }
 
     ScratchRegistry reg;
@@ -244,6 +274,62 @@ INSTANTIATE_TEST_SUITE_P(
                                { reg.SetString(key + L"\\1033", L"Version", L"4.0.30319"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ----- one subkey at a time: closed before the next index and before return
+
+struct StepsCase
+{
+    const char* name;
+    std::function<void(ScratchRegistry&)> build; // below kV4: A, B...
+    bool found;
+    Names steps;
+};
+
+void PrintTo(const StepsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WalkStepsTest : public WalkTest, public ::testing::WithParamInterface<StepsCase>
+{
+};
+
+TEST_P(WalkStepsTest, EachSubkeyClosedBeforeNextIndexAndBeforeReturn)
+{
+    GetParam().build(reg);
+
+    EXPECT_EQ(GetParam().found, Walk(L"4.0", 0));
+
+    EXPECT_EQ(GetParam().steps, Steps());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WalkStepsTest,
+    ::testing::Values(
+        // B can't be opened, so there is nothing of it to close; D is never reached.
+        StepsCase{"Match",
+                  [](ScratchRegistry& reg)
+                  {
+                      reg.SetString(V4(L"A"), L"Version", L"3.5.30729");
+                      reg.SetString(V4(L"B"), L"Version", L"4.0.30319");
+                      reg.DenyRead(V4(L"B"));
+                      reg.SetString(V4(L"C"), L"Version", L"4.0.30319");
+                      reg.SetString(V4(L"D"), L"Version", L"4.0.30319");
+                  },
+                  true,
+                  {L"Enum 0 A", L"Open A", L"Close A", L"Enum 1 B", L"Open B failed", L"Enum 2 C",
+                   L"Open C", L"Close C"}},
+        StepsCase{"NoMatch",
+                  [](ScratchRegistry& reg)
+                  {
+                      reg.CreateKey(V4(L"A"));
+                      reg.SetString(V4(L"B"), L"Version", L"4.0.30319");
+                      reg.SetDword(V4(L"B"), L"SP", 0xFFFFFFFF);
+                  },
+                  false,
+                  {L"Enum 0 A", L"Open A", L"Close A", L"Enum 1 B", L"Open B", L"Close B",
+                   L"Enum 2 end"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ----- the order of the walk, and where it ends
 
 TEST_F(WalkTest, FirstMatchEndsTheWalk)
@@ -348,14 +434,13 @@ TEST_F(WalkTest, EnumerationErrorEndsTheWalk)
     reg.SetString(V4(L"Full"), L"Version", L"4.0.30319");
     ASSERT_EQ((Names{longName, L"Full"}), reg.Subkeys(kV4));
     {
-        HKEY hKey = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  RegOpenKeyExW(HKEY_LOCAL_MACHINE, kV4.c_str(), 0, KEY_READ, &hKey));
+        LONG rc;
+        const ScopedKey key = OpenKey(HKEY_LOCAL_MACHINE, kV4.c_str(), KEY_READ, &rc);
+        ASSERT_EQ(ERROR_SUCCESS, rc);
         wchar_t szName[256];
         DWORD cch = 256;
         EXPECT_EQ(ERROR_MORE_DATA,
-                  RegEnumKeyExW(hKey, 0, szName, &cch, nullptr, nullptr, nullptr, nullptr));
-        RegCloseKey(hKey);
+                  RegEnumKeyExW(key.Get(), 0, szName, &cch, nullptr, nullptr, nullptr, nullptr));
     }
 
     EXPECT_FALSE(Walk(L"4.0", 0));

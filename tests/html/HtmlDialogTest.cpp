@@ -12,6 +12,7 @@
 #include "HtmlDoubles.h"
 
 #include "app/kestrelDlg.h"
+#include "platform/AppEntry.h"
 #include "platform/WinApp.h"
 
 #include <gtest/gtest.h>

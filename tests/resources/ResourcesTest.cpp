@@ -4,6 +4,9 @@
 // and language. Both builds are checked: the shipped 32-bit program and the
 // 64-bit one that the other tests run; they differ only in the manifest's
 // processor architecture.
+#include "platform/ComSupport.h"
+#include "support/Handles.h"
+
 #include <windows.h>
 #include <msxml2.h>
 
@@ -156,30 +159,25 @@ protected:
     {
         m_path = DosPath(GetParam().unixPath);
         ASSERT_FALSE(m_path.empty()) << "no DOS path for " << GetParam().unixPath;
-        m_module = LoadLibraryExW(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(m_module, nullptr) << Narrow(m_path) << ": error " << GetLastError();
-    }
-    void TearDown() override
-    {
-        if (m_module)
-            FreeLibrary(m_module);
+        m_module.Reset(LoadLibraryExW(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        ASSERT_TRUE(m_module) << Narrow(m_path) << ": error " << GetLastError();
     }
 
     // The resource's bytes in exactly that language; empty when there is none.
     Bytes Find(LPCWSTR type, WORD id, WORD lang) const
     {
-        HRSRC info = FindResourceExW(m_module, type, MAKEINTRESOURCEW(id), lang);
+        HRSRC info = FindResourceExW(m_module.Get(), type, MAKEINTRESOURCEW(id), lang);
         if (!info)
             return {};
-        HGLOBAL data = LoadResource(m_module, info);
+        HGLOBAL data = LoadResource(m_module.Get(), info);
         auto p = static_cast<const uint8_t*>(LockResource(data));
         if (!p)
             return {};
-        return Bytes(p, p + SizeofResource(m_module, info));
+        return Bytes(p, p + SizeofResource(m_module.Get(), info));
     }
 
     std::wstring m_path;
-    HMODULE m_module = nullptr;
+    ScopedModule m_module;
 };
 
 // ---------------------------------------------------------------- the file
@@ -236,7 +234,7 @@ TEST_P(Resources, InventoryIsExactlyTheProgramsResources)
             return TRUE;
         }
     };
-    EnumResourceTypesW(m_module, Walk::Types, reinterpret_cast<LONG_PTR>(&found));
+    EnumResourceTypesW(m_module.Get(), Walk::Types, reinterpret_cast<LONG_PTR>(&found));
 
     const std::set<Key> expected = {
         {L"3", L"1", kRussian},    // icon image 1
@@ -410,18 +408,16 @@ TEST_P(Resources, IconImageIsBlackLetteringOnTransparentGround)
     EXPECT_LE(dotBottom - dotTop + 1, dotWidth + 1);
 
     // And the system makes an icon of it.
-    HICON icon = CreateIconFromResourceEx(const_cast<BYTE*>(img.data()), DWORD(img.size()), TRUE,
-                                          0x00030000, 48, 48, LR_DEFAULTCOLOR);
-    ASSERT_NE(icon, nullptr);
+    const ScopedIcon icon(CreateIconFromResourceEx(const_cast<BYTE*>(img.data()), DWORD(img.size()),
+                                                   TRUE, 0x00030000, 48, 48, LR_DEFAULTCOLOR));
+    ASSERT_TRUE(icon);
     ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(icon, &info));
+    ASSERT_TRUE(GetIconInfo(icon.Get(), &info));
+    // GetIconInfo hands out copies of the icon's bitmaps, which the caller deletes.
+    const ScopedBitmap color(info.hbmColor), mask(info.hbmMask);
     BITMAP bm{};
-    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    GetObjectW(color ? color.Get() : mask.Get(), sizeof bm, &bm);
     EXPECT_EQ(bm.bmWidth, 48);
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    DestroyIcon(icon);
 }
 
 // ---------------------------------------------------------------- manifest
@@ -451,49 +447,44 @@ std::ostream& operator<<(std::ostream& os, const Element& e)
     return os << " ]";
 }
 
-std::wstring Take(BSTR s)
+// The text up to its first zero, as a BSTR-taking call left it; null is "".
+std::wstring TextOf(const ScopedBstr& s)
 {
-    std::wstring out = s ? s : L"";
-    SysFreeString(s);
-    return out;
+    return s.Get() ? s.Get() : L"";
 }
 
 // Fails (returns false) on text other than white space between elements.
 bool ToElement(IXMLDOMNode* node, Element& e)
 {
-    BSTR s = nullptr;
-    node->get_namespaceURI(&s);
-    e.ns = Take(s);
-    node->get_baseName(&s);
-    e.name = Take(s);
+    ScopedBstr s;
+    node->get_namespaceURI(s.Receive());
+    e.ns = TextOf(s);
+    node->get_baseName(s.Receive());
+    e.name = TextOf(s);
 
-    IXMLDOMNamedNodeMap* attrs = nullptr;
-    if (SUCCEEDED(node->get_attributes(&attrs)) && attrs)
+    ComPtr<IXMLDOMNamedNodeMap> attrs;
+    if (SUCCEEDED(node->get_attributes(attrs.Receive())) && attrs)
     {
         long n = 0;
         attrs->get_length(&n);
         for (long i = 0; i < n; ++i)
         {
-            IXMLDOMNode* a = nullptr;
+            ComPtr<IXMLDOMNode> a;
             // Wine counts namespace declarations in the length but yields no node for them.
-            if (attrs->get_item(i, &a) != S_OK || !a)
+            if (attrs->get_item(i, a.Receive()) != S_OK || !a)
                 continue;
-            a->get_nodeName(&s);
-            std::wstring name = Take(s);
-            VARIANT v;
-            VariantInit(&v);
-            a->get_nodeValue(&v);
+            a->get_nodeName(s.Receive());
+            std::wstring name = TextOf(s);
+            ScopedVariant v;
+            a->get_nodeValue(v.Receive());
             if (name != L"xmlns" && name.rfind(L"xmlns:", 0) != 0)
-                e.attributes[name] = v.vt == VT_BSTR ? v.bstrVal : L"";
-            VariantClear(&v);
-            a->Release();
+                e.attributes[name] = v.Get()->vt == VT_BSTR ? v.Get()->bstrVal : L"";
         }
-        attrs->Release();
     }
 
     bool ok = true;
-    IXMLDOMNode* child = nullptr;
-    node->get_firstChild(&child);
+    ComPtr<IXMLDOMNode> child;
+    node->get_firstChild(child.Receive());
     while (child)
     {
         DOMNodeType type;
@@ -501,19 +492,18 @@ bool ToElement(IXMLDOMNode* node, Element& e)
         if (type == NODE_ELEMENT)
         {
             e.children.emplace_back();
-            ok = ToElement(child, e.children.back()) && ok;
+            ok = ToElement(child.Get(), e.children.back()) && ok;
         }
         else if (type == NODE_TEXT)
         {
-            child->get_text(&s);
-            ok = Take(s).find_first_not_of(L" \t\r\n") == std::wstring::npos && ok;
+            child->get_text(s.Receive());
+            ok = TextOf(s).find_first_not_of(L" \t\r\n") == std::wstring::npos && ok;
         }
         else
             ok = false;
-        IXMLDOMNode* next = nullptr;
-        child->get_nextSibling(&next);
-        child->Release();
-        child = next;
+        ComPtr<IXMLDOMNode> next;
+        child->get_nextSibling(next.Receive());
+        child = std::move(next);
     }
     return ok;
 }
@@ -535,29 +525,27 @@ TEST_P(Resources, ManifestAsksForNoElevationAndCommonControls6)
     ASSERT_FALSE(m.empty());
     std::wstring text = Decode(m, CP_UTF8);
 
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    CLSID clsid;
-    ASSERT_EQ(CLSIDFromProgID(L"Msxml2.DOMDocument.3.0", &clsid), S_OK);
-    IXMLDOMDocument* doc = nullptr;
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                               reinterpret_cast<void**>(&doc)),
-              S_OK);
-    doc->put_async(VARIANT_FALSE);
-    doc->put_preserveWhiteSpace(VARIANT_TRUE);
-    BSTR xml = SysAllocStringLen(text.data(), UINT(text.size()));
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    doc->loadXML(xml, &loaded);
-    SysFreeString(xml);
-    EXPECT_EQ(loaded, VARIANT_TRUE) << "not well-formed XML";
     Element root;
-    IXMLDOMElement* top = nullptr;
-    if (loaded == VARIANT_TRUE && doc->get_documentElement(&top) == S_OK)
     {
-        EXPECT_TRUE(ToElement(top, root)) << "text or other nodes between the elements";
-        top->Release();
+        const ScopedComInit com;
+        ASSERT_TRUE(SUCCEEDED(com.Result()));
+        CLSID clsid;
+        ASSERT_EQ(CLSIDFromProgID(L"Msxml2.DOMDocument.3.0", &clsid), S_OK);
+        ComPtr<IXMLDOMDocument> doc;
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                   reinterpret_cast<void**>(doc.Receive())),
+                  S_OK);
+        doc->put_async(VARIANT_FALSE);
+        doc->put_preserveWhiteSpace(VARIANT_TRUE);
+        VARIANT_BOOL loaded = VARIANT_FALSE;
+        doc->loadXML(ScopedBstr(text.data(), UINT(text.size())).Get(), &loaded);
+        EXPECT_EQ(loaded, VARIANT_TRUE) << "not well-formed XML";
+        ComPtr<IXMLDOMElement> top;
+        if (loaded == VARIANT_TRUE && doc->get_documentElement(top.Receive()) == S_OK)
+        {
+            EXPECT_TRUE(ToElement(top.Get(), root)) << "text or other nodes between the elements";
+        }
     }
-    doc->Release();
-    CoUninitialize();
 
     const std::wstring v1 = L"urn:schemas-microsoft-com:asm.v1";
     const std::wstring v3 = L"urn:schemas-microsoft-com:asm.v3";

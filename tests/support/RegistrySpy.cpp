@@ -11,6 +11,7 @@ namespace
 RegistrySpy* g_spy = nullptr;
 
 decltype(&RegOpenKeyExW) g_realOpen = nullptr;
+decltype(&RegEnumKeyExW) g_realEnum = nullptr;
 decltype(&RegQueryValueExW) g_realQuery = nullptr;
 decltype(&RegCloseKey) g_realClose = nullptr;
 
@@ -78,6 +79,20 @@ struct SpyHooks
         return result;
     }
 
+    static LONG WINAPI Enum(HKEY hKey, DWORD dwIndex, LPWSTR pszName, LPDWORD pcchName,
+                            LPDWORD pReserved, LPWSTR pszClass, LPDWORD pcchClass,
+                            PFILETIME pftLastWriteTime)
+    {
+        LONG result = g_realEnum(hKey, dwIndex, pszName, pcchName, pReserved, pszClass, pcchClass,
+                                 pftLastWriteTime);
+        if (g_spy != nullptr)
+            g_spy->m_calls.push_back(
+                {RegistrySpy::Kind::Enum, g_spy->PathOf(hKey, nullptr),
+                 result == ERROR_SUCCESS ? std::wstring(pszName, *pcchName) : L"", 0, 0, result,
+                 dwIndex});
+        return result;
+    }
+
     static LONG WINAPI Query(HKEY hKey, LPCWSTR pszValueName, LPDWORD pReserved, LPDWORD pType,
                              LPBYTE pData, LPDWORD pcbData)
     {
@@ -106,6 +121,7 @@ RegistrySpy::RegistrySpy(const ScratchRegistry& registry) : m_registry(registry)
         return;
     }
     g_realOpen = Patch("RegOpenKeyExW", &SpyHooks::Open);
+    g_realEnum = Patch("RegEnumKeyExW", &SpyHooks::Enum);
     g_realQuery = Patch("RegQueryValueExW", &SpyHooks::Query);
     g_realClose = Patch("RegCloseKey", &SpyHooks::Close);
     g_spy = this;
@@ -117,6 +133,7 @@ RegistrySpy::~RegistrySpy()
         return;
     g_spy = nullptr;
     PatchImport("RegOpenKeyExW", reinterpret_cast<void*>(g_realOpen));
+    PatchImport("RegEnumKeyExW", reinterpret_cast<void*>(g_realEnum));
     PatchImport("RegQueryValueExW", reinterpret_cast<void*>(g_realQuery));
     PatchImport("RegCloseKey", reinterpret_cast<void*>(g_realClose));
 }

@@ -1,12 +1,12 @@
 // Writes down the registry calls the program makes while a spy lives: which keys
-// it opens (and how), which values it reads, which keys it closes. The registry
-// keeps no trace of reads, so this is the one way to see that a walk never
-// opened a key.
+// it opens (and how), which subkeys it enumerates, which values it reads, which
+// keys it closes. The registry keeps no trace of reads, so this is the one way to
+// see that a walk never opened a key.
 //
 // It is a double of sorts: for its lifetime the spy swaps this program's import
-// entries for RegOpenKeyExW, RegQueryValueExW and RegCloseKey for forwarders.
-// Every call still goes, unchanged, to the real registry, which answers it; the
-// spy only records the call and its result. One spy at a time.
+// entries for RegOpenKeyExW, RegEnumKeyExW, RegQueryValueExW and RegCloseKey
+// for forwarders. Every call still goes, unchanged, to the real registry, which
+// answers it; the spy only records the call and its result. One spy at a time.
 #pragma once
 
 #include "support/ScratchRegistry.h"
@@ -23,6 +23,7 @@ public:
     enum class Kind
     {
         Open,
+        Enum,
         Query,
         Close
     };
@@ -31,10 +32,11 @@ public:
     {
         Kind kind;
         std::wstring key;  // below the scratch HKLM: for Open the key asked for
-        std::wstring name; // Query: the value name
+        std::wstring name; // Query: the value name; Enum: the subkey's name, if one came
         DWORD options;     // Open
         REGSAM sam;        // Open
         LONG result;
+        DWORD index = 0; // Enum
     };
 
     explicit RegistrySpy(const ScratchRegistry& registry);

@@ -1,6 +1,7 @@
 #include "support/ScratchRegistry.h"
 
 #include "support/HandleTable.h"
+#include "support/Handles.h"
 
 #include <aclapi.h>
 #include <shlwapi.h>
@@ -8,12 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 
 namespace
 {
 std::atomic<unsigned> g_counter{0};
 
-HKEY CreateVolatile(HKEY hParent, const std::wstring& path)
+ScopedKey CreateVolatile(HKEY hParent, const std::wstring& path)
 {
     HKEY hKey = nullptr;
     LONG rc = RegCreateKeyExW(hParent, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
@@ -21,9 +23,9 @@ HKEY CreateVolatile(HKEY hParent, const std::wstring& path)
     if (rc != ERROR_SUCCESS)
     {
         ADD_FAILURE() << "RegCreateKeyExW failed for " << path << ": " << rc;
-        return nullptr;
+        return ScopedKey();
     }
-    return hKey;
+    return ScopedKey(hKey);
 }
 } // namespace
 
@@ -31,60 +33,55 @@ ScratchRegistry::ScratchRegistry()
 {
     // The parent is made volatile too, so a crashed test leaves nothing behind
     // once the wineserver ends.
-    HKEY hParent = CreateVolatile(HKEY_CURRENT_USER, L"Software\\kestrel-tests");
-    if (hParent == nullptr)
+    const ScopedKey parent = CreateVolatile(HKEY_CURRENT_USER, L"Software\\kestrel-tests");
+    if (!parent)
         return;
     // Wine hands out process ids again soon, and a key left by an earlier test
     // process (one that crashed) must not be taken for a fresh one.
-    for (int attempt = 0; attempt < 100 && m_hRoot == nullptr; ++attempt)
+    for (int attempt = 0; attempt < 100 && !m_root; ++attempt)
     {
         std::wstring leaf = std::to_wstring(GetCurrentProcessId()) + L"-" +
                             std::to_wstring(g_counter++) + L"-" + std::to_wstring(attempt);
         HKEY hKey = nullptr;
         DWORD disposition = 0;
-        LONG rc = RegCreateKeyExW(hParent, leaf.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+        LONG rc = RegCreateKeyExW(parent.Get(), leaf.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
                                   KEY_ALL_ACCESS, nullptr, &hKey, &disposition);
         if (rc != ERROR_SUCCESS)
             continue;
+        ScopedKey key(hKey);
         if (disposition == REG_CREATED_NEW_KEY)
         {
-            m_hRoot = hKey;
+            m_root = std::move(key);
             m_name = L"Software\\kestrel-tests\\" + leaf;
         }
-        else
-        {
-            RegCloseKey(hKey);
-        }
     }
-    RegCloseKey(hParent);
-    if (m_hRoot == nullptr)
+    if (!m_root)
     {
         ADD_FAILURE() << "no fresh scratch key under HKCU\\Software\\kestrel-tests";
         return;
     }
-    LONG rc = RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_hRoot);
+    LONG rc = RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_root.Get());
     if (rc != ERROR_SUCCESS)
         ADD_FAILURE() << "RegOverridePredefKey failed: " << rc;
-    m_kernelName = KeyName(m_hRoot);
+    m_kernelName = KeyName(m_root.Get());
 }
 
 ScratchRegistry::~ScratchRegistry()
 {
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    if (m_hRoot == nullptr)
+    if (!m_root)
         return;
     // A key nobody may read can't be deleted either: give the rights back first.
     for (auto it = m_denied.rbegin(); it != m_denied.rend(); ++it)
     {
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExW(m_hRoot, it->c_str(), 0, WRITE_DAC, &hKey) != ERROR_SUCCESS)
+        const ScopedKey key = OpenKey(m_root.Get(), it->c_str(), WRITE_DAC);
+        if (!key)
             continue; // deleted by the test
         // A null DACL grants everything to everyone.
-        SetSecurityInfo(hKey, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                        nullptr);
-        RegCloseKey(hKey);
+        SetSecurityInfo(key.Get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        nullptr, nullptr);
     }
-    RegCloseKey(m_hRoot);
+    m_root.Reset(); // closed before its tree is deleted
     LONG rc = SHDeleteKeyW(HKEY_CURRENT_USER, m_name.c_str());
     if (rc != ERROR_SUCCESS)
         ADD_FAILURE() << "the scratch key stays behind: SHDeleteKeyW failed: " << rc;
@@ -93,14 +90,12 @@ ScratchRegistry::~ScratchRegistry()
 void ScratchRegistry::CreateKey(const std::wstring& path)
 {
     // Volatile all the way down: a volatile key can have only volatile children.
-    HKEY hKey = CreateVolatile(m_hRoot, path);
-    if (hKey != nullptr)
-        RegCloseKey(hKey);
+    CreateVolatile(m_root.Get(), path);
 }
 
 void ScratchRegistry::DeleteKey(const std::wstring& path)
 {
-    LONG rc = SHDeleteKeyW(m_hRoot, path.c_str());
+    LONG rc = SHDeleteKeyW(m_root.Get(), path.c_str());
     if (rc != ERROR_SUCCESS)
         ADD_FAILURE() << "SHDeleteKeyW failed: " << rc;
 }
@@ -108,13 +103,12 @@ void ScratchRegistry::DeleteKey(const std::wstring& path)
 void ScratchRegistry::SetRaw(const std::wstring& path, const wchar_t* name, DWORD type,
                              const void* data, DWORD cb)
 {
-    HKEY hKey = CreateVolatile(m_hRoot, path);
-    if (hKey == nullptr)
+    const ScopedKey key = CreateVolatile(m_root.Get(), path);
+    if (!key)
         return;
-    LONG rc = RegSetValueExW(hKey, name, 0, type, static_cast<const BYTE*>(data), cb);
+    LONG rc = RegSetValueExW(key.Get(), name, 0, type, static_cast<const BYTE*>(data), cb);
     if (rc != ERROR_SUCCESS)
         ADD_FAILURE() << "RegSetValueExW failed: " << rc;
-    RegCloseKey(hKey);
 }
 
 void ScratchRegistry::SetRaw(const std::wstring& path, const wchar_t* name, DWORD type,
@@ -137,9 +131,9 @@ void ScratchRegistry::SetDword(const std::wstring& path, const wchar_t* name, DW
 
 void ScratchRegistry::DenyRead(const std::wstring& path)
 {
-    HKEY hKey = nullptr;
-    LONG rc = RegOpenKeyExW(m_hRoot, path.c_str(), 0, WRITE_DAC, &hKey);
-    if (rc != ERROR_SUCCESS)
+    LONG rc;
+    const ScopedKey key = OpenKey(m_root.Get(), path.c_str(), WRITE_DAC, &rc);
+    if (!key)
     {
         ADD_FAILURE() << "RegOpenKeyExW(WRITE_DAC) failed: " << rc;
         return;
@@ -147,21 +141,20 @@ void ScratchRegistry::DenyRead(const std::wstring& path)
     // An empty DACL grants nothing to anyone.
     ACL acl;
     InitializeAcl(&acl, sizeof(acl), ACL_REVISION);
-    rc = SetSecurityInfo(hKey, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
-                         nullptr);
+    rc = SetSecurityInfo(key.Get(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                         &acl, nullptr);
     if (rc != ERROR_SUCCESS)
         ADD_FAILURE() << "SetSecurityInfo failed: " << rc;
     else
         m_denied.push_back(path);
-    RegCloseKey(hKey);
 }
 
 std::vector<std::wstring> ScratchRegistry::Subkeys(const std::wstring& path) const
 {
     std::vector<std::wstring> names;
-    HKEY hKey = nullptr;
-    LONG rc = RegOpenKeyExW(m_hRoot, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &hKey);
-    if (rc != ERROR_SUCCESS)
+    LONG rc;
+    const ScopedKey key = OpenKey(m_root.Get(), path.c_str(), KEY_ENUMERATE_SUB_KEYS, &rc);
+    if (!key)
     {
         ADD_FAILURE() << "RegOpenKeyExW(KEY_ENUMERATE_SUB_KEYS) failed: " << rc;
         return names;
@@ -170,12 +163,11 @@ std::vector<std::wstring> ScratchRegistry::Subkeys(const std::wstring& path) con
     {
         wchar_t szName[512];
         DWORD cch = 512;
-        if (RegEnumKeyExW(hKey, i, szName, &cch, nullptr, nullptr, nullptr, nullptr) !=
+        if (RegEnumKeyExW(key.Get(), i, szName, &cch, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS)
             break;
         names.emplace_back(szName, cch);
     }
-    RegCloseKey(hKey);
     return names;
 }
 

@@ -3,6 +3,8 @@
 // need. The real (Wine) registry does all the work; nothing is faked.
 #pragma once
 
+#include "platform/Handles.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -42,9 +44,9 @@ public:
     const std::wstring& Name() const { return m_name; } // below HKCU
 
 private:
-    HKEY m_hRoot = nullptr;
+    ScopedKey m_root;
     std::wstring m_name;
-    std::wstring m_kernelName;          // of m_hRoot, as the object manager names it
+    std::wstring m_kernelName;          // of m_root, as the object manager names it
     std::vector<std::wstring> m_denied; // given back before the tree is deleted
 };
 
