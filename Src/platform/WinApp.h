@@ -82,6 +82,10 @@ void AfxSetResourceHandle(HINSTANCE hInstResource) noexcept;
 // The file that the resource module was loaded from (empty when unknown). A
 // language library is loaded as data only, and the system can't name those.
 CString AfxGetResourceFileName();
+// The UI languages whose libraries CWinApp::InitInstance looks for, best first:
+// the user's, its primary language, then the same for the system's; none twice.
+// Returns how many of the four places it filled.
+UINT AfxGetLangLibraryOrder(LANGID langUser, LANGID langSystem, LANGID (&candidates)[4]) noexcept;
 
 BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
