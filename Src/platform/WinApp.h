@@ -40,7 +40,9 @@ public:
     // (HKCU\Software\<key>\<profile name>); nothing is opened or written.
     void SetRegistryKey(LPCWSTR pszRegistryKey);
 
-    void OnHelp();
+    // The end of the help route (ID_HELP). Virtual: a map entry that names
+    // CWinApp::OnHelp reaches an application's own.
+    virtual void OnHelp();
 
     HINSTANCE m_hInstance = nullptr;
     LPCWSTR m_pszAppName = nullptr;     // the program's file name without extension
