@@ -85,28 +85,18 @@ CWinApp::~CWinApp()
 
 BOOL CWinApp::InitInstance()
 {
-    // Tried in this order: the user's UI language, then its primary language,
-    // then the same for the system's UI language.
     CString strBase = ModuleFileName(m_hInstance);
     if (strBase.IsEmpty())
         return TRUE;
     TruncateAt(strBase, wcsrchr(strBase.GetString(), L'.')); // kestrel.exe -> kestrel
     CString strPath;
 
-    const LANGID candidates[] = {
-        GetUserDefaultUILanguage(),
-        MAKELANGID(PRIMARYLANGID(GetUserDefaultUILanguage()), SUBLANG_DEFAULT),
-        GetSystemDefaultUILanguage(),
-        MAKELANGID(PRIMARYLANGID(GetSystemDefaultUILanguage()), SUBLANG_DEFAULT),
-    };
-    for (size_t i = 0; i < ARRAYSIZE(candidates) && m_hLangResourceDLL == nullptr; ++i)
-    {
-        bool bTried = false;
-        for (size_t j = 0; j < i; ++j)
-            bTried = bTried || candidates[j] == candidates[i];
-        if (!bTried)
-            m_hLangResourceDLL = LoadLangLibrary(strBase, candidates[i], strPath);
-    }
+    const LANGID langUser = GetUserDefaultUILanguage();
+    const LANGID langSystem = GetSystemDefaultUILanguage();
+    LANGID candidates[4];
+    const UINT nCandidates = AfxGetLangLibraryOrder(langUser, langSystem, candidates);
+    for (UINT i = 0; i < nCandidates && m_hLangResourceDLL == nullptr; ++i)
+        m_hLangResourceDLL = LoadLangLibrary(strBase, candidates[i], strPath);
     if (m_hLangResourceDLL != nullptr)
     {
         AfxSetResourceHandle(m_hLangResourceDLL);
@@ -157,6 +147,26 @@ BOOL CWinApp::SetCurrentHandles(HINSTANCE hInstance)
         m_pszAppName = m_strAppName;
     }
     return TRUE;
+}
+
+UINT AfxGetLangLibraryOrder(LANGID langUser, LANGID langSystem, LANGID (&candidates)[4]) noexcept
+{
+    const LANGID order[] = {
+        langUser,
+        MAKELANGID(PRIMARYLANGID(langUser), SUBLANG_DEFAULT),
+        langSystem,
+        MAKELANGID(PRIMARYLANGID(langSystem), SUBLANG_DEFAULT),
+    };
+    UINT nCandidates = 0;
+    for (LANGID langId : order)
+    {
+        bool bListed = false;
+        for (UINT i = 0; i < nCandidates; ++i)
+            bListed = bListed || candidates[i] == langId;
+        if (!bListed)
+            candidates[nCandidates++] = langId;
+    }
+    return nCandidates;
 }
 
 CWinApp* AfxGetApp() noexcept

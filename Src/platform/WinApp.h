@@ -39,7 +39,9 @@ public:
     // (HKCU\Software\<key>\<profile name>); nothing is opened or written.
     void SetRegistryKey(LPCWSTR pszRegistryKey);
 
-    void OnHelp();
+    // The end of the help route (ID_HELP). Virtual: a map entry that names
+    // CWinApp::OnHelp reaches an application's own.
+    virtual void OnHelp();
 
     HINSTANCE m_hInstance = nullptr;
     LPCWSTR m_pszAppName = nullptr;     // the program's file name without extension
@@ -86,3 +88,7 @@ void AfxSetResourceHandle(HINSTANCE hInstResource) noexcept;
 // The file that the resource module was loaded from (empty when unknown). A
 // language library is loaded as data only, and the system can't name those.
 CString AfxGetResourceFileName();
+// The UI languages whose libraries CWinApp::InitInstance looks for, best first:
+// the user's, its primary language, then the same for the system's; none twice.
+// Returns how many of the four places it filled.
+UINT AfxGetLangLibraryOrder(LANGID langUser, LANGID langSystem, LANGID (&candidates)[4]) noexcept;

@@ -6,7 +6,10 @@ The colour bitmap is all colour 0 (black); the shape lives in the AND mask
 alone, so the icon looks the same on any background.  Run it again after
 changing the letters and commit the .ico with it:
 
-    python3 Src/resources/make-icon.py [--preview]
+    python3 Src/resources/make-icon.py [--preview] [OUTPUT]
+
+OUTPUT (default: kestrel.ico beside this script) is where the icon goes; the
+tests make one in the build tree and compare the programs' icon with it.
 """
 import os
 import struct
@@ -90,7 +93,9 @@ def main():
     assert len(bits) == 1640, len(bits)
     directory = struct.pack("<HHH", 0, 1, 1)
     entry = struct.pack("<BBBBHHII", SIZE, SIZE, 16, 0, 1, BPP, len(bits), 6 + 16)
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "kestrel.ico")
+    paths = [arg for arg in sys.argv[1:] if arg != "--preview"]
+    beside = os.path.join(os.path.dirname(os.path.abspath(__file__)), "kestrel.ico")
+    path = paths[0] if paths else beside
     with open(path, "wb") as f:
         f.write(directory + entry + bits)
     if "--preview" in sys.argv[1:]:

@@ -56,6 +56,13 @@ void EndByCancelCommand(HWND hwnd)
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
 }
 
+// Ends the notice the way its page's button does: the button's handler calls
+// OnOK, as the OK command does.
+void EndByOkCommand(HWND hwnd)
+{
+    PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+}
+
 // Ends the notice as a user would: the window in front, then Esc on the keyboard.
 void EndByEscKey(ProgramRun& run, HWND hwnd)
 {
@@ -193,6 +200,19 @@ TEST_F(ProgramTest, TheFrameworkInItsOwnRegistryViewOnlyEndsWithZero)
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running";
     EXPECT_EQ(0u, exitCode);
     EXPECT_TRUE(run.WindowsSeen().empty()) << "windows made:\n" << run.DescribeWindowsSeen();
+}
+
+// OK says the user has read the notice, not that the framework is there.
+TEST_F(ProgramTest, OkEndsTheNoticeWithOne)
+{
+    ProgramRun run(ProgramPath());
+    ASSERT_TRUE(run.Started());
+    HWND hwnd = run.WaitForDialog(kTimeoutMs);
+    ASSERT_NE(nullptr, hwnd) << "no notice; windows made:\n" << run.DescribeWindowsSeen();
+    EndByOkCommand(hwnd);
+    DWORD exitCode = 0xDEAD;
+    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after OK";
+    EXPECT_EQ(1u, exitCode);
 }
 
 TEST_F(ProgramTest, EscOnTheKeyboardEndsTheNoticeWithOne)
@@ -418,6 +438,45 @@ TEST_P(SatelliteTest, DecidesWhatTheNoticeIs)
 
 INSTANTIATE_TEST_SUITE_P(Program, SatelliteTest, ::testing::ValuesIn(kSatellites),
                          CaseName<Satellite>);
+
+// The library is loaded as data: one with code, whose entry point would leave
+// a file beside it, gives the notice its template and leaves nothing.
+TEST_F(ProgramTest, LanguageLibrarysCodeNeverRuns)
+{
+    const std::wstring abbrev = LanguageAbbrev(GetUserDefaultUILanguage());
+    ASSERT_FALSE(abbrev.empty());
+    const std::wstring name = L"kestrel" + abbrev + L".dll";
+    const std::wstring library = WinePath(KESTREL_SAT_WITH_CODE);
+
+    // Loaded as code, here, the library does leave its file.
+    {
+        TempFolder folder;
+        ASSERT_TRUE(CopyFileW(library.c_str(), (folder / name).c_str(), TRUE));
+        HMODULE hCode = LoadLibraryW((folder / name).c_str());
+        ASSERT_NE(nullptr, hCode) << "LoadLibraryW failed (" << GetLastError() << ")";
+        FreeLibrary(hCode);
+        ASSERT_EQ(name + L", " + name + L".ran", Join(folder.Entries()));
+    }
+
+    TempFolder folder;
+    const std::wstring exe = folder / L"kestrel.exe";
+    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), exe.c_str(), TRUE));
+    ASSERT_TRUE(CopyFileW(library.c_str(), (folder / name).c_str(), TRUE));
+    DialogTemplate expected;
+    ASSERT_TRUE(ReadDialogTemplate(folder / name, kNoticeTemplate, &expected));
+    {
+        ProgramRun run(exe, folder.Path());
+        ASSERT_TRUE(run.Started());
+        HWND hwnd = run.WaitForDialog(kTimeoutMs);
+        ASSERT_NE(nullptr, hwnd) << "windows made:\n" << run.DescribeWindowsSeen();
+        EXPECT_EQ(expected.caption, WindowText(hwnd)) << "the library was not used";
+        EndByCancelCommand(hwnd);
+        DWORD exitCode = 0xDEAD;
+        ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode));
+        EXPECT_EQ(1u, exitCode);
+    }
+    EXPECT_EQ(L"kestrel.exe, " + name, Join(folder.Entries()));
+}
 
 // --- The platform's start-up without an application object. ---
 

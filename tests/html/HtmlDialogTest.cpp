@@ -679,6 +679,46 @@ TEST_F(HtmlHost, SiteAndSinksAreLetGoWhenTheDialogEnds)
     EXPECT_EQ(0u, dlg.DocumentSink()->Release());
 }
 
+// The teardown on a recording stand-in of the control (see RecordingBrowser):
+// events off, deactivated, closed, and only then the site taken away, after
+// which nothing holds the site any more.
+TEST_F(HtmlHost, TeardownEndsWithTheSiteTakenAwayAndLetGo)
+{
+    auto pControl = new RecordingBrowser();
+    IOleClientSite* pSite = nullptr;
+    size_t nCallsWhileRunning = 0;
+    NoticeUnderTest dlg(
+        [&](NoticeUnderTest&)
+        {
+            pSite = pControl->Site();
+            if (pSite != nullptr)
+                pSite->AddRef();
+            nCallsWhileRunning = pControl->calls.size();
+        });
+    dlg.createControl = [&](IOleObject** pp)
+    {
+        *pp = pControl;
+        pControl->AddRef();
+        return S_OK;
+    };
+    EXPECT_EQ(kStillRunning, dlg.Run());
+    ASSERT_NE(nullptr, pSite) << "the control never got its site";
+    const std::vector<std::string> started(pControl->calls.begin(),
+                                           pControl->calls.begin() + nCallsWhileRunning);
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ("SetClientSite(site)", started.front());
+    EXPECT_NE(started.end(), std::find(started.begin(), started.end(), "Advise"));
+    const std::vector<std::string> teardown(pControl->calls.begin() + nCallsWhileRunning,
+                                            pControl->calls.end());
+    EXPECT_EQ(
+        (std::vector<std::string>{"Unadvise", "InPlaceDeactivate", "Close", "SetClientSite(null)"}),
+        teardown);
+    EXPECT_EQ(nullptr, pControl->Site());
+    EXPECT_FALSE(pControl->Events()->sink) << "the control still holds the dialog's sink";
+    EXPECT_EQ(0u, pSite->Release()) << "the site outlived the dialog";
+    EXPECT_EQ(0u, pControl->Release()) << "the dialog still holds the control";
+}
+
 // Wine's control binds the page's URL and, having no HTML engine, fails to
 // make the document (its NavigateError, INET_E_CANNOT_INSTANTIATE_OBJECT here).
 // A page number that the module lacks fails earlier, with another status: so

@@ -354,3 +354,142 @@ HRESULT FakeOleObject::DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT)
     ++nDoVerb;
     return S_OK;
 }
+
+// --- BrowserEventsPoint
+
+HRESULT BrowserEventsPoint::QueryInterface(REFIID riid, void** ppv)
+{
+    *ppv = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IConnectionPoint))
+        return Answer(static_cast<IConnectionPoint*>(this), ppv);
+    return E_NOINTERFACE;
+}
+
+HRESULT BrowserEventsPoint::GetConnectionInterface(IID* pIID)
+{
+    *pIID = DIID_DWebBrowserEvents2;
+    return S_OK;
+}
+
+HRESULT BrowserEventsPoint::GetConnectionPointContainer(IConnectionPointContainer** ppCPC)
+{
+    *ppCPC = m_pBrowser;
+    m_pBrowser->AddRef();
+    return S_OK;
+}
+
+HRESULT BrowserEventsPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie)
+{
+    m_pBrowser->calls.push_back("Advise");
+    if (pUnkSink == nullptr || pdwCookie == nullptr)
+        return E_POINTER;
+    if (sink)
+        return CONNECT_E_ADVISELIMIT;
+    IDispatch* pSink = nullptr;
+    if (FAILED(pUnkSink->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&pSink))))
+        return CONNECT_E_CANNOTCONNECT;
+    sink.Attach(pSink);
+    m_dwCookie = g_dwNextCookie++;
+    *pdwCookie = m_dwCookie;
+    return S_OK;
+}
+
+HRESULT BrowserEventsPoint::Unadvise(DWORD dwCookie)
+{
+    m_pBrowser->calls.push_back("Unadvise");
+    if (!sink || dwCookie != m_dwCookie)
+        return CONNECT_E_NOCONNECTION;
+    sink.Reset();
+    m_dwCookie = 0;
+    return S_OK;
+}
+
+// --- RecordingBrowser
+
+RecordingBrowser::RecordingBrowser()
+{
+    m_spEvents.Attach(new BrowserEventsPoint(this));
+}
+
+HRESULT RecordingBrowser::QueryInterface(REFIID riid, void** ppv)
+{
+    *ppv = nullptr;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+        IsEqualIID(riid, IID_IWebBrowser) || IsEqualIID(riid, IID_IWebBrowserApp) ||
+        IsEqualIID(riid, IID_IWebBrowser2))
+        return Answer(static_cast<IWebBrowser2*>(this), ppv);
+    if (IsEqualIID(riid, IID_IOleObject))
+        return Answer(static_cast<IOleObject*>(this), ppv);
+    if (IsEqualIID(riid, IID_IOleWindow) || IsEqualIID(riid, IID_IOleInPlaceObject))
+        return Answer(static_cast<IOleInPlaceObject*>(this), ppv);
+    if (IsEqualIID(riid, IID_IConnectionPointContainer))
+        return Answer(static_cast<IConnectionPointContainer*>(this), ppv);
+    return E_NOINTERFACE;
+}
+
+HRESULT RecordingBrowser::SetClientSite(IOleClientSite* pClientSite)
+{
+    calls.push_back(pClientSite != nullptr ? "SetClientSite(site)" : "SetClientSite(null)");
+    m_spSite = pClientSite;
+    return S_OK;
+}
+
+HRESULT RecordingBrowser::GetClientSite(IOleClientSite** ppClientSite)
+{
+    *ppClientSite = m_spSite.Get();
+    if (*ppClientSite != nullptr)
+        (*ppClientSite)->AddRef();
+    return S_OK;
+}
+
+HRESULT RecordingBrowser::Close(DWORD)
+{
+    calls.push_back("Close");
+    return S_OK;
+}
+
+HRESULT RecordingBrowser::DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT)
+{
+    calls.push_back("DoVerb");
+    return S_OK;
+}
+
+HRESULT RecordingBrowser::InPlaceDeactivate()
+{
+    calls.push_back("InPlaceDeactivate");
+    return S_OK;
+}
+
+HRESULT RecordingBrowser::UIDeactivate()
+{
+    calls.push_back("UIDeactivate");
+    return S_OK;
+}
+
+HRESULT RecordingBrowser::SetObjectRects(LPCRECT, LPCRECT)
+{
+    calls.push_back("SetObjectRects");
+    return S_OK;
+}
+
+HRESULT RecordingBrowser::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP)
+{
+    *ppCP = nullptr;
+    if (!IsEqualIID(riid, DIID_DWebBrowserEvents2))
+        return CONNECT_E_NOCONNECTION;
+    *ppCP = m_spEvents.Get();
+    (*ppCP)->AddRef();
+    return S_OK;
+}
+
+HRESULT RecordingBrowser::Navigate(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*)
+{
+    calls.push_back("Navigate");
+    return S_OK;
+}
+
+HRESULT RecordingBrowser::get_Document(IDispatch** ppDisp)
+{
+    *ppDisp = nullptr; // no page: there is no HTML engine behind this control
+    return S_FALSE;
+}

@@ -1,5 +1,5 @@
-// Doubles of the page that the notice's browser control would show, and of a
-// control that is no web browser.
+// Doubles of the page that the notice's browser control would show, of a
+// control that is no web browser, and of a web browser that records its calls.
 //
 // Wine's HTML engine add-on is missing on the machines that run these tests, so
 // the real web browser control never makes a document: no page, no elements, no
@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include <exdisp.h>
 #include <mshtml.h>
 #include <ocidl.h>
 #include <oleidl.h>
@@ -579,4 +580,166 @@ public:
     KESTREL_STUB(SetColorScheme, (LOGPALETTE*))
 private:
     ~FakeOleObject() = default;
+};
+
+class RecordingBrowser;
+
+// The control's DWebBrowserEvents2 connection point: holds at most one sink.
+class BrowserEventsPoint final : public IConnectionPoint
+{
+    KESTREL_REFCOUNT()
+
+public:
+    explicit BrowserEventsPoint(RecordingBrowser* pBrowser) : m_pBrowser(pBrowser) {}
+
+    ComPtr<IDispatch> sink; // what Advise got, as the sink's DWebBrowserEvents2
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* pIID) override;
+    HRESULT STDMETHODCALLTYPE
+    GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override;
+    HRESULT STDMETHODCALLTYPE Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override;
+    HRESULT STDMETHODCALLTYPE Unadvise(DWORD dwCookie) override;
+    KESTREL_STUB(EnumConnections, (IEnumConnections**))
+
+private:
+    ~BrowserEventsPoint() = default;
+    RecordingBrowser* m_pBrowser; // which owns this
+    DWORD m_dwCookie = 0;
+};
+
+// A web browser control that records, in order, the calls the dialog layer
+// makes on it that matter for its life: its site, its events, activation and
+// teardown. It holds its client site as the OLE contract lets a control hold
+// it, from SetClientSite(site) until SetClientSite(nullptr). Wine's real
+// control lets its site go in Close already, so with it a teardown that never
+// takes the site away, or takes it too early, looks the same as a right one.
+class RecordingBrowser final : public IWebBrowser2,
+                               public IOleObject,
+                               public IOleInPlaceObject,
+                               public IConnectionPointContainer
+{
+    KESTREL_REFCOUNT()
+
+public:
+    RecordingBrowser();
+
+    // One line per call: "SetClientSite(site)", "SetClientSite(null)",
+    // "Advise", "Unadvise", "DoVerb", "SetObjectRects", "InPlaceDeactivate",
+    // "UIDeactivate", "Close", "Navigate".
+    std::vector<std::string> calls;
+    IOleClientSite* Site() const { return m_spSite.Get(); }
+    BrowserEventsPoint* Events() const { return m_spEvents.Get(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+
+    // IOleObject
+    HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* pClientSite) override;
+    HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** ppClientSite) override;
+    HRESULT STDMETHODCALLTYPE Close(DWORD dwSaveOption) override;
+    HRESULT STDMETHODCALLTYPE DoVerb(LONG iVerb, LPMSG lpmsg, IOleClientSite* pActiveSite,
+                                     LONG lindex, HWND hwndParent, LPCRECT lprcPosRect) override;
+    KESTREL_STUB(SetHostNames, (LPCOLESTR, LPCOLESTR))
+    KESTREL_STUB(SetMoniker, (DWORD, IMoniker*))
+    KESTREL_STUB(GetMoniker, (DWORD, DWORD, IMoniker**))
+    KESTREL_STUB(InitFromData, (IDataObject*, WINBOOL, DWORD))
+    KESTREL_STUB(GetClipboardData, (DWORD, IDataObject**))
+    KESTREL_STUB(EnumVerbs, (IEnumOLEVERB**))
+    KESTREL_STUB(Update, ())
+    KESTREL_STUB(IsUpToDate, ())
+    KESTREL_STUB(GetUserClassID, (CLSID*))
+    KESTREL_STUB(GetUserType, (DWORD, LPOLESTR*))
+    KESTREL_STUB(SetExtent, (DWORD, SIZEL*))
+    KESTREL_STUB(GetExtent, (DWORD, SIZEL*))
+    KESTREL_STUB(Advise, (IAdviseSink*, DWORD*))
+    KESTREL_STUB(Unadvise, (DWORD))
+    KESTREL_STUB(EnumAdvise, (IEnumSTATDATA**))
+    KESTREL_STUB(GetMiscStatus, (DWORD, DWORD*))
+    KESTREL_STUB(SetColorScheme, (LOGPALETTE*))
+
+    // IOleInPlaceObject
+    HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
+    HRESULT STDMETHODCALLTYPE UIDeactivate() override;
+    HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT lprcPosRect, LPCRECT lprcClipRect) override;
+    KESTREL_STUB(GetWindow, (HWND*))
+    KESTREL_STUB(ContextSensitiveHelp, (WINBOOL))
+    KESTREL_STUB(ReactivateAndUndo, ())
+
+    // IConnectionPointContainer
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+    KESTREL_STUB(EnumConnectionPoints, (IEnumConnectionPoints**))
+
+    // IWebBrowser2: only Navigate and get_Document are the layer's.
+    KESTREL_DISPATCH_STUBS()
+    KESTREL_STUB(Invoke, (DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*))
+    HRESULT STDMETHODCALLTYPE Navigate(BSTR URL, VARIANT* Flags, VARIANT* TargetFrameName,
+                                       VARIANT* PostData, VARIANT* Headers) override;
+    HRESULT STDMETHODCALLTYPE get_Document(IDispatch** ppDisp) override;
+    KESTREL_STUB(GoBack, ())
+    KESTREL_STUB(GoForward, ())
+    KESTREL_STUB(GoHome, ())
+    KESTREL_STUB(GoSearch, ())
+    KESTREL_STUB(Refresh, ())
+    KESTREL_STUB(Refresh2, (VARIANT*))
+    KESTREL_STUB(Stop, ())
+    KESTREL_STUB(get_Application, (IDispatch**))
+    KESTREL_STUB(get_Parent, (IDispatch**))
+    KESTREL_STUB(get_Container, (IDispatch**))
+    KESTREL_STUB(get_TopLevelContainer, (VARIANT_BOOL*))
+    KESTREL_STUB(get_Type, (BSTR*))
+    KESTREL_STUB(get_Left, (LONG*))
+    KESTREL_STUB(put_Left, (LONG))
+    KESTREL_STUB(get_Top, (LONG*))
+    KESTREL_STUB(put_Top, (LONG))
+    KESTREL_STUB(get_Width, (LONG*))
+    KESTREL_STUB(put_Width, (LONG))
+    KESTREL_STUB(get_Height, (LONG*))
+    KESTREL_STUB(put_Height, (LONG))
+    KESTREL_STUB(get_LocationName, (BSTR*))
+    KESTREL_STUB(get_LocationURL, (BSTR*))
+    KESTREL_STUB(get_Busy, (VARIANT_BOOL*))
+    KESTREL_STUB(Quit, ())
+    KESTREL_STUB(ClientToWindow, (int*, int*))
+    KESTREL_STUB(PutProperty, (BSTR, VARIANT))
+    KESTREL_STUB(GetProperty, (BSTR, VARIANT*))
+    KESTREL_STUB(get_Name, (BSTR*))
+    KESTREL_STUB(get_HWND, (SHANDLE_PTR*))
+    KESTREL_STUB(get_FullName, (BSTR*))
+    KESTREL_STUB(get_Path, (BSTR*))
+    KESTREL_STUB(get_Visible, (VARIANT_BOOL*))
+    KESTREL_STUB(put_Visible, (VARIANT_BOOL))
+    KESTREL_STUB(get_StatusBar, (VARIANT_BOOL*))
+    KESTREL_STUB(put_StatusBar, (VARIANT_BOOL))
+    KESTREL_STUB(get_StatusText, (BSTR*))
+    KESTREL_STUB(put_StatusText, (BSTR))
+    KESTREL_STUB(get_ToolBar, (int*))
+    KESTREL_STUB(put_ToolBar, (int))
+    KESTREL_STUB(get_MenuBar, (VARIANT_BOOL*))
+    KESTREL_STUB(put_MenuBar, (VARIANT_BOOL))
+    KESTREL_STUB(get_FullScreen, (VARIANT_BOOL*))
+    KESTREL_STUB(put_FullScreen, (VARIANT_BOOL))
+    KESTREL_STUB(Navigate2, (VARIANT*, VARIANT*, VARIANT*, VARIANT*, VARIANT*))
+    KESTREL_STUB(QueryStatusWB, (OLECMDID, OLECMDF*))
+    KESTREL_STUB(ExecWB, (OLECMDID, OLECMDEXECOPT, VARIANT*, VARIANT*))
+    KESTREL_STUB(ShowBrowserBar, (VARIANT*, VARIANT*, VARIANT*))
+    KESTREL_STUB(get_ReadyState, (READYSTATE*))
+    KESTREL_STUB(get_Offline, (VARIANT_BOOL*))
+    KESTREL_STUB(put_Offline, (VARIANT_BOOL))
+    KESTREL_STUB(get_Silent, (VARIANT_BOOL*))
+    KESTREL_STUB(put_Silent, (VARIANT_BOOL))
+    KESTREL_STUB(get_RegisterAsBrowser, (VARIANT_BOOL*))
+    KESTREL_STUB(put_RegisterAsBrowser, (VARIANT_BOOL))
+    KESTREL_STUB(get_RegisterAsDropTarget, (VARIANT_BOOL*))
+    KESTREL_STUB(put_RegisterAsDropTarget, (VARIANT_BOOL))
+    KESTREL_STUB(get_TheaterMode, (VARIANT_BOOL*))
+    KESTREL_STUB(put_TheaterMode, (VARIANT_BOOL))
+    KESTREL_STUB(get_AddressBar, (VARIANT_BOOL*))
+    KESTREL_STUB(put_AddressBar, (VARIANT_BOOL))
+    KESTREL_STUB(get_Resizable, (VARIANT_BOOL*))
+    KESTREL_STUB(put_Resizable, (VARIANT_BOOL))
+
+private:
+    ~RecordingBrowser() = default;
+    ComPtr<IOleClientSite> m_spSite;
+    ComPtr<BrowserEventsPoint> m_spEvents;
 };

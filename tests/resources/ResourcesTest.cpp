@@ -420,6 +420,40 @@ TEST_P(Resources, IconImageIsBlackLetteringOnTransparentGround)
     EXPECT_EQ(bm.bmWidth, 48);
 }
 
+// Byte for byte what make-icon.py makes (built into the build tree): the
+// group is the file's directory with an id in place of each image's offset,
+// and image 1 is the file's one image.
+TEST_P(Resources, IconIsExactlyWhatMakeIconMakes)
+{
+    const std::wstring icoPath = DosPath(KESTREL_EXPECTED_ICON);
+    ASSERT_FALSE(icoPath.empty());
+    const Bytes ico = ReadWholeFile(icoPath);
+    const size_t kDir = 6, kEntry = 16, kGroupEntry = 14;
+    ASSERT_GE(ico.size(), kDir + kEntry) << Narrow(icoPath);
+    Reader r(ico);
+    ExpectFields(r, {{"reserved", 2, 0}, {"type", 2, 1}, {"count", 2, 1}});
+    // The entry: width, height, colour count, reserved, planes, bits per pixel
+    // (as in the group), then the image's size and its offset in the file.
+    for (size_t width : {1, 1, 1, 1, 2, 2})
+        r.Field(width);
+    const uint32_t imageSize = r.Field(4);
+    const uint32_t imageOffset = r.Field(4);
+    ASSERT_EQ(ico.size(), size_t(imageOffset) + imageSize) << "one image, at the file's end";
+
+    Bytes expectedGroup(ico.begin(), ico.begin() + kDir + kGroupEntry - 2);
+    expectedGroup.push_back(1); // the image's id, 16 bits
+    expectedGroup.push_back(0);
+    const Bytes group = Find(RT_GROUP_ICON, 128, kRussian);
+    EXPECT_EQ(expectedGroup, group);
+
+    const Bytes expectedImage(ico.begin() + imageOffset, ico.end());
+    const Bytes image = Find(RT_ICON, 1, kRussian);
+    ASSERT_EQ(expectedImage.size(), image.size());
+    const auto mismatch = std::mismatch(image.begin(), image.end(), expectedImage.begin());
+    EXPECT_TRUE(mismatch.first == image.end())
+        << "first difference at byte " << (mismatch.first - image.begin()) << " of image 1";
+}
+
 // ---------------------------------------------------------------- manifest
 
 // An element of the manifest as the XML parser sees it: namespace, name, its
