@@ -1,6 +1,5 @@
 #include "HtmlDialog.h"
 
-#include "BrowserHost.h"
 #include "ControlContainer.h"
 #include "WinApp.h"
 
