@@ -11,6 +11,25 @@
 
 namespace
 {
+// Connects pSink to pSource's connection point for riidEvents. On success
+// spPoint and dwCookie hold the connection for Unadvise; else both are empty.
+void Advise(IUnknown* pSource, REFIID riidEvents, IUnknown* pSink,
+            ComPtr<IConnectionPoint>& spPoint, DWORD& dwCookie) noexcept
+{
+    spPoint.Reset();
+    dwCookie = 0;
+    ComPtr<IConnectionPointContainer> spContainer;
+    ComPtr<IConnectionPoint> spFound;
+    DWORD dwFound = 0;
+    if (pSource == nullptr ||
+        FAILED(pSource->QueryInterface(IID_PPV_ARGS(spContainer.Receive()))) || !spContainer ||
+        FAILED(spContainer->FindConnectionPoint(riidEvents, spFound.Receive())) || !spFound ||
+        FAILED(spFound->Advise(pSink, &dwFound)))
+        return;
+    spPoint = spFound;
+    dwCookie = dwFound;
+}
+
 void Unadvise(ComPtr<IConnectionPoint>& spPoint, DWORD& dwCookie) noexcept
 {
     if (spPoint)
@@ -89,13 +108,8 @@ bool CDHtmlDialog::CreateBrowser()
     m_spOleObject->SetClientSite(pSite);
 
     // Without its events the page still shows, but is never filled or wired.
-    ComPtr<IConnectionPointContainer> spContainer;
-    if (SUCCEEDED(m_pBrowserApp.QueryTo(spContainer)) &&
-        SUCCEEDED(spContainer->FindConnectionPoint(DIID_DWebBrowserEvents2,
-                                                   m_spBrowserEvents.Receive())) &&
-        FAILED(
-            m_spBrowserEvents->Advise(m_spHost->GetBrowserEventSink(), &m_dwBrowserEventsCookie)))
-        m_spBrowserEvents.Reset();
+    Advise(m_pBrowserApp.Get(), DIID_DWebBrowserEvents2, m_spHost->GetBrowserEventSink(),
+           m_spBrowserEvents, m_dwBrowserEventsCookie);
 
     RECT rcClient;
     GetClientRect(m_hWnd, &rcClient);
@@ -301,22 +315,9 @@ void CDHtmlDialog::ConnectDocument(IHTMLDocument2* pDoc)
     m_spHtmlDoc = pDoc;
     if (!m_spHtmlDoc)
         return;
-
-    ComPtr<IConnectionPointContainer> spContainer;
-    if (FAILED(m_spHtmlDoc.QueryTo(spContainer)) ||
-        FAILED(spContainer->FindConnectionPoint(__uuidof(HTMLDocumentEvents),
-                                                m_spDocumentEvents.Receive())) ||
-        !m_spDocumentEvents)
-    {
-        m_spDocumentEvents.Reset();
-        return;
-    }
-    IDispatch* pSink = static_cast<CDHtmlEventSink*>(this);
-    if (FAILED(m_spDocumentEvents->Advise(pSink, &m_dwDocumentEventsCookie)))
-    {
-        m_spDocumentEvents.Reset();
-        m_dwDocumentEventsCookie = 0;
-    }
+    // Without its events the page shows and is filled, but its clicks do nothing.
+    Advise(m_spHtmlDoc.Get(), __uuidof(HTMLDocumentEvents), static_cast<CDHtmlEventSink*>(this),
+           m_spDocumentEvents, m_dwDocumentEventsCookie);
 }
 
 HRESULT CDHtmlDialog::GetElement(LPCWSTR szId, ComPtr<IHTMLElement>& spElement)
