@@ -137,6 +137,7 @@ HRESULT CDHtmlEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPAR
             VariantInit(&varReturn);
             V_VT(&varReturn) = VT_BOOL;
             V_BOOL(&varReturn) = hr == S_OK ? VARIANT_TRUE : VARIANT_FALSE;
+            // Not looked at: the handler's answer reaches the page as the result too.
             spEvent->put_returnValue(varReturn);
             return hr;
         }
