@@ -5,6 +5,7 @@
 #include <exdispid.h>
 #include <mshtmdid.h>
 
+#include <cassert>
 #include <cstring>
 
 namespace
@@ -61,6 +62,7 @@ ULONG CBrowserHost::AddRef()
 ULONG CBrowserHost::Release()
 {
     const LONG cRef = InterlockedDecrement(&m_cRef);
+    assert(cRef >= 0); // a Release without its reference: the site is already gone
     if (cRef == 0)
         delete this;
     return static_cast<ULONG>(cRef);
