@@ -67,8 +67,8 @@ HRESULT Fire(IDispatch* pSink, DISPID dispid, DISPPARAMS* pParams)
                          nullptr, nullptr);
 }
 
-// The host holds the test's one reference, which must be the last when the test
-// ends; a test that lets it go earlier sets host to null.
+// The test holds the site's first reference, which must be the last one left
+// when the test ends; a test that lets it go earlier sets host to null.
 class BrowserHostOwner : public ::testing::Test
 {
 protected:
