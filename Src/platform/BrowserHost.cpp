@@ -1,11 +1,11 @@
 #include "BrowserHost.h"
 
 #include "ComSupport.h"
-#include "HtmlDialog.h"
 
 #include <exdispid.h>
 #include <mshtmdid.h>
 
+#include <cassert>
 #include <cstring>
 
 namespace
@@ -26,14 +26,14 @@ bool IsRefusedUrlAction(DWORD dwAction) noexcept
 }
 } // namespace
 
-CBrowserHost::CBrowserHost(CDHtmlDialog* pDialog) noexcept
-    : m_pDialog(pDialog), m_events(this), m_security(this)
+CBrowserHost::CBrowserHost(CBrowserHostOwner* pOwner) noexcept
+    : m_pOwner(pOwner), m_events(this), m_security(this)
 {
 }
 
-HWND CBrowserHost::DialogWindow() const noexcept
+HWND CBrowserHost::OwnerWindow() const noexcept
 {
-    return m_pDialog != nullptr ? m_pDialog->m_hWnd : nullptr;
+    return m_pOwner != nullptr ? m_pOwner->GetHostWindow() : nullptr;
 }
 
 // --- IUnknown
@@ -62,6 +62,7 @@ ULONG CBrowserHost::AddRef()
 ULONG CBrowserHost::Release()
 {
     const LONG cRef = InterlockedDecrement(&m_cRef);
+    assert(cRef >= 0); // a Release without its reference: the site is already gone
     if (cRef == 0)
         delete this;
     return static_cast<ULONG>(cRef);
@@ -84,7 +85,7 @@ HRESULT CBrowserHost::GetMoniker(DWORD, DWORD, IMoniker** ppmk)
 
 HRESULT CBrowserHost::GetContainer(IOleContainer** ppContainer)
 {
-    // The dialog is no document that holds other objects.
+    // The owner is no document that holds other objects.
     if (ppContainer == nullptr)
         return E_POINTER;
     *ppContainer = nullptr;
@@ -112,7 +113,7 @@ HRESULT CBrowserHost::GetWindow(HWND* phwnd)
 {
     if (phwnd == nullptr)
         return E_POINTER;
-    *phwnd = DialogWindow();
+    *phwnd = OwnerWindow();
     return *phwnd != nullptr ? S_OK : E_FAIL;
 }
 
@@ -125,7 +126,7 @@ HRESULT CBrowserHost::ContextSensitiveHelp(BOOL)
 
 HRESULT CBrowserHost::CanInPlaceActivate()
 {
-    return DialogWindow() != nullptr ? S_OK : S_FALSE;
+    return OwnerWindow() != nullptr ? S_OK : S_FALSE;
 }
 
 HRESULT CBrowserHost::OnInPlaceActivate()
@@ -151,12 +152,12 @@ HRESULT CBrowserHost::GetWindowContext(IOleInPlaceFrame** ppFrame, IOleInPlaceUI
             *ppDoc = nullptr;
         return E_POINTER;
     }
-    // The dialog is the frame; there is no separate document window.
+    // The owner's window is the frame; there is no separate document window.
     *ppFrame = this;
     AddRef();
     *ppDoc = nullptr;
 
-    const HWND hWnd = DialogWindow();
+    const HWND hWnd = OwnerWindow();
     RECT rcClient = {0, 0, 0, 0};
     if (hWnd != nullptr)
         GetClientRect(hWnd, &rcClient);
@@ -198,7 +199,7 @@ HRESULT CBrowserHost::DeactivateAndUndo()
 
 HRESULT CBrowserHost::OnPosRectChange(LPCRECT)
 {
-    // The control always covers the client area; the dialog sets its place.
+    // The control always covers the client area; the owner sets its place.
     return S_OK;
 }
 
@@ -228,7 +229,7 @@ HRESULT CBrowserHost::SetBorderSpace(LPCBORDERWIDTHS pborderwidths)
 
 HRESULT CBrowserHost::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR)
 {
-    // The dialog asks the control for its active object itself.
+    // The owner asks the control for its active object itself.
     return S_OK;
 }
 
@@ -276,7 +277,7 @@ HRESULT CBrowserHost::GetHostInfo(DOCHOSTUIINFO* pInfo)
     if (pInfo == nullptr)
         return E_POINTER;
     // cbSize is the caller's: it says how much of the structure it has.
-    pInfo->dwFlags = m_pDialog != nullptr ? m_pDialog->m_dwHostFlags : 0;
+    pInfo->dwFlags = m_pOwner != nullptr ? m_pOwner->GetHostFlags() : 0;
     pInfo->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
     if (pInfo->cbSize >= sizeof(DOCHOSTUIINFO))
     {
@@ -509,10 +510,10 @@ HRESULT CBrowserHost::CEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, D
 HRESULT CBrowserHost::CEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD,
                                          DISPPARAMS* pDispParams, VARIANT*, EXCEPINFO*, UINT*)
 {
-    if (m_pHost->m_pDialog == nullptr)
+    if (m_pHost->m_pOwner == nullptr)
         return S_OK;
-    // The dialog may detach the site while it handles the event.
+    // The owner may detach the site while it handles the event.
     ComPtr<IDispatch> spKeepAlive(this);
-    m_pHost->m_pDialog->OnBrowserEvent(dispIdMember, pDispParams);
+    m_pHost->m_pOwner->OnBrowserEvent(dispIdMember, pDispParams);
     return S_OK;
 }

@@ -1,4 +1,4 @@
-// The site in which an HTML dialog holds its web browser control: the client
+// The site in which an owner (the HTML dialog) holds a web browser control: the client
 // site, the in-place site and frame, the document host's UI handler, the
 // ambient properties and services it offers the control, and the sink for the
 // control's own events (DWebBrowserEvents2).
@@ -12,11 +12,26 @@
 #include <servprov.h>
 #include <urlmon.h>
 
-class CDHtmlDialog;
+// What the site needs from whoever holds it. Not COM: the owner outlives the
+// site's attachment, and the site never deletes it.
+class CBrowserHostOwner
+{
+public:
+    // The window the control lives in; null while there is none.
+    virtual HWND GetHostWindow() const noexcept = 0;
+    // DOCHOSTUIFLAG_*: how the control draws its pages.
+    virtual DWORD GetHostFlags() const noexcept = 0;
+    // One of the control's DWebBrowserEvents2, as the control sent it. The
+    // owner may detach the site while it handles the event.
+    virtual void OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams) = 0;
+
+protected:
+    ~CBrowserHostOwner() = default;
+};
 
 // One COM object with one reference count for all its interfaces; the events
 // sink and the security manager are separate identities inside it that share
-// that count. The control holds the site while it is attached; the dialog holds
+// that count. The control holds the site while it is attached; the owner holds
 // one reference and detaches the site in its teardown, after which the site
 // forwards nothing.
 //
@@ -31,12 +46,12 @@ class CBrowserHost final : public IOleClientSite,
 {
 public:
     // Starts with the caller's one reference.
-    explicit CBrowserHost(CDHtmlDialog* pDialog) noexcept;
+    explicit CBrowserHost(CBrowserHostOwner* pOwner) noexcept;
     CBrowserHost(const CBrowserHost&) = delete;
     CBrowserHost& operator=(const CBrowserHost&) = delete;
 
-    // From now on calls from the control reach no dialog.
-    void Detach() noexcept { m_pDialog = nullptr; }
+    // From now on calls from the control reach no owner.
+    void Detach() noexcept { m_pOwner = nullptr; }
     // The DWebBrowserEvents2 sink, for IConnectionPoint::Advise (no reference
     // added: Advise takes its own).
     IDispatch* GetBrowserEventSink() noexcept { return &m_events; }
@@ -163,7 +178,7 @@ private:
         CBrowserHost* m_pHost;
     };
 
-    // The control's events, passed on to the dialog while it is attached.
+    // The control's events, passed on to the owner while it is attached.
     class CEventSink final : public IDispatch
     {
     public:
@@ -184,10 +199,10 @@ private:
         CBrowserHost* m_pHost;
     };
 
-    HWND DialogWindow() const noexcept;
+    HWND OwnerWindow() const noexcept;
 
     LONG m_cRef = 1;
-    CDHtmlDialog* m_pDialog;
+    CBrowserHostOwner* m_pOwner;
     CEventSink m_events;
     CSecurityManager m_security;
 };

@@ -50,6 +50,7 @@ INT_PTR CDialog::DoModal()
     if (bDisableOwner)
         EnableWindow(hOwner, FALSE);
 
+    // Not the system's modal loop: keys reach the browser control only through PreTranslateMessage.
     while (m_bModalRunning && m_hWnd != nullptr)
     {
         MSG msg;

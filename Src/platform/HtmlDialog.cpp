@@ -1,6 +1,5 @@
 #include "HtmlDialog.h"
 
-#include "BrowserHost.h"
 #include "ControlContainer.h"
 #include "WinApp.h"
 
@@ -12,10 +11,30 @@
 
 namespace
 {
+// Connects pSink to pSource's connection point for riidEvents. On success
+// spPoint and dwCookie hold the connection for Unadvise; else both are empty.
+void Advise(IUnknown* pSource, REFIID riidEvents, IUnknown* pSink,
+            ComPtr<IConnectionPoint>& spPoint, DWORD& dwCookie) noexcept
+{
+    spPoint.Reset();
+    dwCookie = 0;
+    ComPtr<IConnectionPointContainer> spContainer;
+    ComPtr<IConnectionPoint> spFound;
+    DWORD dwFound = 0;
+    if (pSource == nullptr ||
+        FAILED(pSource->QueryInterface(IID_PPV_ARGS(spContainer.Receive()))) || !spContainer ||
+        FAILED(spContainer->FindConnectionPoint(riidEvents, spFound.Receive())) || !spFound ||
+        FAILED(spFound->Advise(pSink, &dwFound)))
+        return;
+    spPoint = spFound;
+    dwCookie = dwFound;
+}
+
 void Unadvise(ComPtr<IConnectionPoint>& spPoint, DWORD& dwCookie) noexcept
 {
     if (spPoint)
     {
+        // Not looked at: the point is let go whatever it answers.
         spPoint->Unadvise(dwCookie);
         spPoint.Reset();
     }
@@ -79,7 +98,7 @@ bool CDHtmlDialog::CreateBrowser()
     auto pHost = new (std::nothrow) CBrowserHost(this);
     if (pHost == nullptr)
     {
-        spObject->Close(OLECLOSE_NOSAVE);
+        spObject->Close(OLECLOSE_NOSAVE); // as above: no site or window yet
         return false;
     }
     m_spHost.Attach(pHost);
@@ -87,20 +106,19 @@ bool CDHtmlDialog::CreateBrowser()
     m_pBrowserApp = spBrowser;
 
     IOleClientSite* pSite = m_spHost.Get();
+    // Not looked at: the system's control takes any site, with S_OK.
     m_spOleObject->SetClientSite(pSite);
 
     // Without its events the page still shows, but is never filled or wired.
-    ComPtr<IConnectionPointContainer> spContainer;
-    if (SUCCEEDED(m_pBrowserApp.QueryTo(spContainer)) &&
-        SUCCEEDED(spContainer->FindConnectionPoint(DIID_DWebBrowserEvents2,
-                                                   m_spBrowserEvents.Receive())) &&
-        FAILED(
-            m_spBrowserEvents->Advise(m_spHost->GetBrowserEventSink(), &m_dwBrowserEventsCookie)))
-        m_spBrowserEvents.Reset();
+    Advise(m_pBrowserApp.Get(), DIID_DWebBrowserEvents2, m_spHost->GetBrowserEventSink(),
+           m_spBrowserEvents, m_dwBrowserEventsCookie);
 
     RECT rcClient;
     GetClientRect(m_hWnd, &rcClient);
+    // Not looked at: a control that stays inactive shows nothing, and the
+    // dialog still ends as always (Esc).
     m_spOleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, pSite, 0, m_hWnd, &rcClient);
+    // Without an active object the keys go the dialog's own way.
     m_spOleObject.QueryTo(m_spActiveObject);
     return true;
 }
@@ -111,9 +129,11 @@ void CDHtmlDialog::DestroyBrowser() noexcept
     Unadvise(m_spBrowserEvents, m_dwBrowserEventsCookie);
     if (m_spOleObject)
     {
+        // No answer is looked at: a failed step has nothing to retry; the rest must run.
         ComPtr<IOleInPlaceObject> spInPlace;
         if (SUCCEEDED(m_spOleObject.QueryTo(spInPlace)))
             spInPlace->InPlaceDeactivate();
+        // Closed first: closing may call back into the site (OnShowWindow), so the site goes last.
         m_spOleObject->Close(OLECLOSE_NOSAVE);
         m_spOleObject->SetClientSite(nullptr);
     }
@@ -136,6 +156,7 @@ void CDHtmlDialog::ResizeBrowser()
         return;
     RECT rcClient;
     GetClientRect(m_hWnd, &rcClient);
+    // Not looked at: a control that refuses keeps its place until the next size.
     spInPlace->SetObjectRects(&rcClient, &rcClient);
 }
 
@@ -158,6 +179,8 @@ void CDHtmlDialog::Navigate(LPCWSTR pszUrl)
         return;
     ScopedBstr bstrUrl(pszUrl);
     ScopedVariant varFlags, varTarget, varPostData, varHeaders;
+    // Not looked at: a page that fails to load, now or later (NavigateError),
+    // leaves the dialog without it, to be ended as always (Esc).
     m_pBrowserApp->Navigate(bstrUrl.Get(), varFlags.Get(), varTarget.Get(), varPostData.Get(),
                             varHeaders.Get());
 }
@@ -302,22 +325,9 @@ void CDHtmlDialog::ConnectDocument(IHTMLDocument2* pDoc)
     m_spHtmlDoc = pDoc;
     if (!m_spHtmlDoc)
         return;
-
-    ComPtr<IConnectionPointContainer> spContainer;
-    if (FAILED(m_spHtmlDoc.QueryTo(spContainer)) ||
-        FAILED(spContainer->FindConnectionPoint(__uuidof(HTMLDocumentEvents),
-                                                m_spDocumentEvents.Receive())) ||
-        !m_spDocumentEvents)
-    {
-        m_spDocumentEvents.Reset();
-        return;
-    }
-    IDispatch* pSink = static_cast<CDHtmlEventSink*>(this);
-    if (FAILED(m_spDocumentEvents->Advise(pSink, &m_dwDocumentEventsCookie)))
-    {
-        m_spDocumentEvents.Reset();
-        m_dwDocumentEventsCookie = 0;
-    }
+    // Without its events the page shows and is filled, but its clicks do nothing.
+    Advise(m_spHtmlDoc.Get(), __uuidof(HTMLDocumentEvents), static_cast<CDHtmlEventSink*>(this),
+           m_spDocumentEvents, m_dwDocumentEventsCookie);
 }
 
 HRESULT CDHtmlDialog::GetElement(LPCWSTR szId, ComPtr<IHTMLElement>& spElement)
@@ -351,6 +361,7 @@ void CDHtmlDialog::DDX_DHtml_ElementText(CDataExchange* pDX, LPCWSTR szId, DISPI
         V_VT(varValue.Get()) = VT_BSTR;
         DISPID dispidNamed = DISPID_PROPERTYPUT;
         DISPPARAMS params = {varValue.Get(), &dispidNamed, 1, 1};
+        // Not looked at: an element that refuses the value keeps its own.
         spElement->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &params,
                           nullptr, nullptr, nullptr);
         return;

@@ -3,6 +3,7 @@
 // DDX_DHtml_ElementText binds members to properties of the page's elements.
 #pragma once
 
+#include "BrowserHost.h"
 #include "ComSupport.h"
 #include "Dialog.h"
 #include "HtmlEventSink.h"
@@ -11,9 +12,9 @@
 #include <exdisp.h>
 #include <mshtml.h>
 
-class CBrowserHost;
-
-class CDHtmlDialog : public CDialog, public CDHtmlEventSink
+// The owner of its browser site privately: what the site asks of it is no part
+// of the dialog's own interface.
+class CDHtmlDialog : public CDialog, public CDHtmlEventSink, private CBrowserHostOwner
 {
 public:
     CDHtmlDialog(UINT nIDTemplate, UINT nHtmlResID = 0, CWnd* pParentWnd = nullptr) noexcept;
@@ -67,14 +68,16 @@ protected:
     DECLARE_DHTML_EVENT_MAP()
 
 private:
-    friend class CBrowserHost;
+    // CBrowserHostOwner
+    HWND GetHostWindow() const noexcept override { return m_hWnd; }
+    DWORD GetHostFlags() const noexcept override { return m_dwHostFlags; }
+    void OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams) override;
 
     bool CreateBrowser();
     // Unadvises the sinks, deactivates and closes the control, takes its site
     // away and releases everything, in that order. Safe to call again.
     void DestroyBrowser() noexcept;
     void ResizeBrowser();
-    void OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams);
     bool IsTopLevelBrowser(IDispatch* pDisp) const noexcept;
     HRESULT GetElement(LPCWSTR szId, ComPtr<IHTMLElement>& spElement);
 

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "Wnd.h"
 
+#include <cassert>
 #include <cwchar>
 
 HRESULT CDHtmlSinkHandler::QueryInterface(REFIID riid, void** ppv)
@@ -18,8 +19,10 @@ ULONG CDHtmlSinkHandler::AddRef()
 
 ULONG CDHtmlSinkHandler::Release()
 {
-    // Never below zero, whatever an unbalanced caller does. The page calls on
+    // A Release without its reference is the caller's fault: the debug build
+    // stops there, the shipped one keeps the count at zero. The page calls on
     // the user-interface thread only.
+    assert(m_cRef > 0);
     if (m_cRef <= 0)
         return 0;
     return static_cast<ULONG>(InterlockedDecrement(&m_cRef));
@@ -137,6 +140,7 @@ HRESULT CDHtmlEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPAR
             VariantInit(&varReturn);
             V_VT(&varReturn) = VT_BOOL;
             V_BOOL(&varReturn) = hr == S_OK ? VARIANT_TRUE : VARIANT_FALSE;
+            // Not looked at: the handler's answer reaches the page as the result too.
             spEvent->put_returnValue(varReturn);
             return hr;
         }

@@ -1589,8 +1589,13 @@ TEST_F(NoticeBindings, DocumentSinkAnswersItsDispinterfaces)
     UINT cTypeInfo = 77;
     EXPECT_EQ(S_OK, pSink->GetTypeInfoCount(&cTypeInfo));
     EXPECT_EQ(0u, cTypeInfo);
-    // Holders are counted, but the dialog is not COM's to delete.
+    // Holders are counted, but the dialog is not COM's to delete. A Release
+    // without a holder stops the debug build; the shipped one stays at zero.
+#ifdef NDEBUG
     EXPECT_EQ(0u, pSink->Release());
+#else
+    EXPECT_DEATH(pSink->Release(), "m_cRef > 0");
+#endif
     EXPECT_EQ(1u, pSink->AddRef());
     EXPECT_EQ(0u, pSink->Release());
 }

@@ -268,14 +268,11 @@ HRESULT FakeDocument::Fire(DISPID dispid, FakeElement* pSource)
     // Hold the sink: a handler may disconnect it.
     ComPtr<IDispatch> spSink = m_spEvents->sink;
     DISPPARAMS noArgs = {nullptr, nullptr, 0, 0};
-    VARIANT varResult;
-    VariantInit(&varResult);
+    ScopedVariant varResult;
     EXCEPINFO excepInfo = {};
     UINT uArgErr = 0;
-    const HRESULT hr = spSink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
-                                      &noArgs, &varResult, &excepInfo, &uArgErr);
-    VariantClear(&varResult);
-    return hr;
+    return spSink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &noArgs,
+                          varResult.Get(), &excepInfo, &uArgErr);
 }
 
 HRESULT FakeDocument::QueryInterface(REFIID riid, void** ppv)
