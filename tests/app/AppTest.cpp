@@ -295,14 +295,19 @@ struct Satellite
     const char* name;
     const char* dll;           // the library to put beside the copy of the program
     bool namedForUserLanguage; // else for a language that is neither the user's nor the system's
-    bool noticeShows;          // false: the library lacks template 102
+    bool noticeShows;          // false: the library lacks a template 102 that can be loaded
     bool templateFromLibrary;  // the window is the library's template, else the program's
+    std::vector<BYTE> dialog102 = {}; // written into the copy as template 102, if any
 };
 
 const Satellite kSatellites[] = {
     {"WithoutTheNoticeTemplate", KESTREL_SAT_NO_DIALOG, true, false, false},
     {"WithItsOwnTemplate", KESTREL_SAT_CAPTION, true, true, true},
     {"ForAnotherLanguage", KESTREL_SAT_CAPTION, false, true, false},
+    // Shown all the same, as the system shows such a template.
+    {"WithATemplateWithoutWS_VISIBLE", KESTREL_SAT_HIDDEN, true, true, true},
+    // Two bytes, the last of a page: too short for any template's header.
+    {"WithATemplateTooShortForItsHeader", KESTREL_SAT_NO_DIALOG, true, false, false, {0x01, 0x00}},
 };
 
 void PrintTo(const Satellite& sat, std::ostream* os)
@@ -339,6 +344,10 @@ TEST_P(SatelliteTest, DecidesWhatTheNoticeIs)
     const std::wstring dll = folder / (L"kestrel" + abbrev + L".dll");
     ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), exe.c_str(), TRUE));
     ASSERT_TRUE(CopyFileW(WinePath(sat.dll).c_str(), dll.c_str(), TRUE));
+    if (!sat.dialog102.empty())
+    {
+        ASSERT_TRUE(WriteDialogTemplate(dll, kNoticeTemplate, sat.dialog102));
+    }
 
     DialogTemplate expected;
     if (sat.noticeShows)
