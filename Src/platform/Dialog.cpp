@@ -200,6 +200,10 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
     {
         AfxReportException(e);
     }
+    catch (...)
+    {
+        AfxReportForeignException();
+    }
     if (message == WM_NCDESTROY)
         SetWindowLongPtrW(hWnd, DWLP_USER, 0);
     return FALSE;

@@ -241,7 +241,7 @@ LPCWSTR EventArgString(const DISPPARAMS* pParams, UINT i) noexcept
 }
 } // namespace
 
-void CDHtmlDialog::OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams)
+void CDHtmlDialog::OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams) noexcept
 {
     // No C++ exception may unwind into the browser control.
     try
@@ -265,6 +265,10 @@ void CDHtmlDialog::OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams)
     catch (const CException& e)
     {
         AfxReportException(e);
+    }
+    catch (...)
+    {
+        AfxReportForeignException();
     }
 }
 

@@ -74,7 +74,8 @@ private:
     // away and releases everything, in that order. Safe to call again.
     void DestroyBrowser() noexcept;
     void ResizeBrowser();
-    void OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams);
+    // Passes an event of the control on; no exception leaves it.
+    void OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams) noexcept;
     bool IsTopLevelBrowser(IDispatch* pDisp) const noexcept;
     HRESULT GetElement(LPCWSTR szId, ComPtr<IHTMLElement>& spElement);
 

@@ -4,6 +4,8 @@
 #include "Exceptions.h"
 #include "WinApp.h"
 
+#include <new>
+
 namespace
 {
 // A window object that is gone must not stay the application's main window.
@@ -106,10 +108,34 @@ void CWnd::PostNcDestroy()
     ForgetMainWindow(this);
 }
 
+namespace
+{
+void ReportToUser(bool bOutOfMemory) noexcept
+{
+    const wchar_t* pszText = bOutOfMemory ? L"Недостаточно памяти для выполнения операции."
+                                          : L"Внутренняя ошибка программы.";
+    ::MessageBoxW(nullptr, pszText, nullptr, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+} // namespace
+
 void AfxReportException(const CException& e)
 {
-    const wchar_t* pszText = dynamic_cast<const CMemoryException*>(&e) != nullptr
-                                 ? L"Недостаточно памяти для выполнения операции."
-                                 : L"Внутренняя ошибка программы.";
-    ::MessageBoxW(nullptr, pszText, nullptr, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    ReportToUser(dynamic_cast<const CMemoryException*>(&e) != nullptr);
+}
+
+void AfxReportForeignException() noexcept
+{
+    bool bOutOfMemory = false;
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOutOfMemory = true;
+    }
+    catch (...)
+    {
+    }
+    ReportToUser(bOutOfMemory);
 }

@@ -13,6 +13,7 @@
 
 #include "app/kestrelDlg.h"
 #include "platform/WinApp.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -46,6 +48,23 @@ constexpr INT_PTR kStillRunning = 0x5717; // the script had done and the dialog 
 constexpr INT_PTR kWatchdog = 0x3d09;     // nothing ended the dialog in time
 
 IUnknown* const kGarbage = reinterpret_cast<IUnknown*>(0xdeadbeef);
+
+// What the platform tells the user about an exception that it stopped.
+const wchar_t kMemoryText[] = L"Недостаточно памяти для выполнения операции.";
+const wchar_t kInternalText[] = L"Внутренняя ошибка программы.";
+
+// Exceptions a handler may throw: the platform's own and any other.
+struct Raise
+{
+    const char* what;
+    std::function<void()> raise;
+    const wchar_t* report;
+};
+const Raise kRaises[] = {
+    {"CMemoryException", [] { AfxThrowMemoryException(); }, kMemoryText},
+    {"std::bad_alloc", [] { throw std::bad_alloc(); }, kMemoryText},
+    {"int", [] { throw 42; }, kInternalText},
+};
 
 std::wstring Text(const CString& str)
 {
@@ -766,6 +785,41 @@ TEST_F(HtmlBrowserEvents, NavigateCompleteOfAFrameKeepsThePage)
     page.Release();
 }
 
+// No exception of the dialog's handling of the control's events unwinds into
+// the control: it is reported to the user, the control gets S_OK, and the
+// dialog goes on.
+TEST_F(HtmlBrowserEvents, ExceptionOfTheirHandlingIsReportedAndTheDialogGoesOn)
+{
+    struct ThrowingNotice : NoticeUnderTest
+    {
+        using NoticeUnderTest::NoticeUnderTest;
+        std::function<void()> raise;
+        void OnDocumentComplete(IDispatch* pDisp, LPCWSTR szUrl) override
+        {
+            if (raise)
+                raise();
+            NoticeUnderTest::OnDocumentComplete(pDisp, szUrl);
+        }
+    };
+    for (const Raise& r : kRaises)
+    {
+        SCOPED_TRACE(r.what);
+        MessageBoxCatcher catcher;
+        ASSERT_TRUE(catcher.Hooked());
+        HRESULT hr = E_PENDING;
+        ThrowingNotice dlg(
+            [&](NoticeUnderTest& d)
+            {
+                hr = DeliverBrowserEvent(d.GetBrowserEventSink(), DISPID_DOCUMENTCOMPLETE,
+                                         d.Browser(), L"res://kestrel.exe/104");
+            });
+        dlg.raise = r.raise;
+        EXPECT_EQ(kStillRunning, dlg.Run());
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ(std::vector<std::wstring>{r.report}, catcher.Texts());
+    }
+}
+
 TEST_F(HtmlBrowserEvents, PageTitleReachesTheCaptionOnlyWhenAskedFor)
 {
     for (BOOL bUseHtmlTitle : {FALSE, TRUE})
@@ -1257,11 +1311,14 @@ public:
 
     bool bHookTakes = false;
     HRESULT hrAnswer = S_OK;
+    std::function<void()> raise; // what the first click's handler throws, if anything
     std::vector<std::string> calls;
 
 protected:
     HRESULT OnFirstClick(IHTMLElement* pElement)
     {
+        if (raise)
+            raise();
         ScopedBstr bstrId;
         pElement->get_id(bstrId.Receive());
         calls.push_back("first click on " + Narrow(std::wstring(bstrId.Get(), bstrId.Length())));
@@ -1328,6 +1385,35 @@ TEST_F(HtmlEventRouting, HandlersAnswerGoesToThePageAndItsEvent)
             EXPECT_EQ(VT_BOOL, V_VT(returnValue.Get()));
             EXPECT_EQ(c.returnValue, V_BOOL(returnValue.Get()));
             EXPECT_EQ(1, pDoc->LastEvent()->nReturnValuePuts);
+        }
+        EXPECT_EQ(0u, pDoc->Release());
+        EXPECT_EQ(0u, pFirst->Release());
+    }
+}
+
+// No exception of a handler unwinds into the page: the sink reports it to the
+// user, answers DISP_E_EXCEPTION and sets no result on the event; the next
+// event is routed as usual.
+TEST_F(HtmlEventRouting, HandlersExceptionIsReportedAndAnsweredAsDispException)
+{
+    for (const Raise& r : kRaises)
+    {
+        SCOPED_TRACE(r.what);
+        auto pDoc = new FakeDocument();
+        auto pFirst = new FakeElement(L"first");
+        pDoc->Add(pFirst);
+        {
+            MessageBoxCatcher catcher;
+            ASSERT_TRUE(catcher.Hooked());
+            RoutingDlg dlg;
+            dlg.raise = r.raise;
+            dlg.ConnectDocument(pDoc);
+            EXPECT_EQ(DISP_E_EXCEPTION, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pFirst));
+            EXPECT_EQ(0, pDoc->LastEvent()->nReturnValuePuts);
+            EXPECT_EQ(std::vector<std::wstring>{r.report}, catcher.Texts());
+            dlg.raise = nullptr;
+            EXPECT_EQ(S_OK, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pFirst));
+            EXPECT_EQ(std::vector<std::string>{"first click on first"}, dlg.calls);
         }
         EXPECT_EQ(0u, pDoc->Release());
         EXPECT_EQ(0u, pFirst->Release());

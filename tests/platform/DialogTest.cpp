@@ -5,10 +5,13 @@
 #include "platform/Dialog.h"
 #include "platform/Exceptions.h"
 #include "platform/WinApp.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +32,11 @@ const WORD kExtendedVisible = 300;
 const WORD kExtendedHidden = 301;
 const WORD kPlainVisible = 302;
 const WORD kPlainHidden = 303;
+
+// What the platform tells the user about an exception that a window procedure
+// stopped.
+const wchar_t kMemoryText[] = L"Недостаточно памяти для выполнения операции.";
+const wchar_t kInternalText[] = L"Внутренняя ошибка программы.";
 
 // A dialog that runs a script inside its own modal loop, then ends with
 // kStillRunning unless the script ended it.
@@ -274,4 +282,32 @@ TEST_F(DialogTest, TemplateTooShortForItsHeaderIsNotLoaded)
     }
 }
 
+// --- The dialog procedure
+
+// No exception that a handler throws unwinds into the system's dialog manager:
+// each is reported to the user, and the dialog goes on.
+TEST_F(DialogTest, DialogProcedureStopsEveryExceptionAndReportsIt)
+{
+    struct
+    {
+        const char* what;
+        std::function<void()> raise;
+        const wchar_t* report;
+    } const cases[] = {
+        {"CMemoryException", [] { AfxThrowMemoryException(); }, kMemoryText},
+        {"COleException", [] { AfxThrowOleException(E_INVALIDARG); }, kInternalText},
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }, kMemoryText},
+        {"std::runtime_error", [] { throw std::runtime_error("handler"); }, kInternalText},
+        {"int", [] { throw 42; }, kInternalText},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MessageBoxCatcher catcher;
+        ASSERT_TRUE(catcher.Hooked());
+        ScriptDialog dlg(kExtendedVisible, [&](ScriptDialog&) { c.raise(); });
+        EXPECT_EQ(kStillRunning, dlg.Run());
+        EXPECT_EQ(std::vector<std::wstring>{c.report}, catcher.Texts());
+    }
+}
 } // namespace
