@@ -12,6 +12,38 @@
 
 namespace
 {
+// The module's path as the res: protocol takes it, percent-encoded: the
+// protocol decodes %xx in it, and '#' would end the path. Other characters,
+// the backslashes too, go in as they are.
+CString ResProtocolPath(const CString& strPath)
+{
+    const wchar_t* psz = strPath.GetString();
+    const int nLength = strPath.GetLength();
+    int nEscapes = 0;
+    for (int i = 0; i < nLength; ++i)
+        nEscapes += psz[i] == L'%' || psz[i] == L'#';
+    if (nEscapes == 0)
+        return strPath;
+    CString strEscaped;
+    wchar_t* pOut = strEscaped.GetBuffer(nLength + 2 * nEscapes);
+    for (int i = 0; i < nLength; ++i)
+    {
+        const wchar_t ch = psz[i];
+        if (ch == L'%' || ch == L'#')
+        {
+            *pOut++ = L'%';
+            *pOut++ = L"0123456789ABCDEF"[ch >> 4];
+            *pOut++ = L"0123456789ABCDEF"[ch & 0xF];
+        }
+        else
+        {
+            *pOut++ = ch;
+        }
+    }
+    strEscaped.ReleaseBuffer(nLength + 2 * nEscapes);
+    return strEscaped;
+}
+
 void Unadvise(ComPtr<IConnectionPoint>& spPoint, DWORD& dwCookie) noexcept
 {
     if (spPoint)
@@ -147,7 +179,7 @@ BOOL CDHtmlDialog::LoadFromResource(UINT nRes)
     if (strPath.IsEmpty())
         return FALSE;
     CString strUrl;
-    strUrl.Format(L"res://%s/%u", strPath.GetString(), nRes);
+    strUrl.Format(L"res://%s/%u", ResProtocolPath(strPath).GetString(), nRes);
     Navigate(strUrl);
     return TRUE;
 }

@@ -679,6 +679,134 @@ TEST_F(HtmlHost, PageUrlNamesThePageOfTheResourceModule)
     }
 }
 
+// Pumps this thread's messages until the control has ended the navigation it
+// started, with an error or with a document; false when nothing came in 30 s.
+bool WaitForNavigationEnd(const BrowserEventLog& log)
+{
+    const DWORD start = GetTickCount();
+    while (log.Find(DISPID_NAVIGATEERROR) == nullptr &&
+           log.Find(DISPID_NAVIGATECOMPLETE2) == nullptr)
+    {
+        if (GetTickCount() - start > 30000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return true;
+}
+
+// A copy of a module that holds template 102 and page 104 (the test language
+// library), in a folder of the given name under the temporary folder, loaded
+// as code (it has none) so that the system can name its file.
+class ModuleInFolder
+{
+public:
+    explicit ModuleInFolder(const std::wstring& folderName)
+    {
+        wchar_t szTemp[MAX_PATH];
+        GetTempPathW(MAX_PATH, szTemp);
+        m_root = std::wstring(szTemp) + L"kestrel-html-" + std::to_wstring(GetCurrentProcessId());
+        m_folder = m_root + L"\\" + folderName;
+        m_path = m_folder + L"\\kestrelENU.dll";
+        CreateDirectoryW(m_root.c_str(), nullptr);
+        if (!CreateDirectoryW(m_folder.c_str(), nullptr) ||
+            !CopyFileW(WideFromUnix(KESTREL_SAT_CAPTION).c_str(), m_path.c_str(), FALSE))
+        {
+            ADD_FAILURE() << "can't copy the library (" << GetLastError() << ")";
+            return;
+        }
+        m_hModule = LoadLibraryW(m_path.c_str());
+        if (m_hModule == nullptr)
+            ADD_FAILURE() << "LoadLibraryW failed (" << GetLastError() << ")";
+    }
+    ~ModuleInFolder()
+    {
+        if (m_hModule != nullptr)
+            FreeLibrary(m_hModule);
+        DeleteFileW(m_path.c_str());
+        RemoveDirectoryW(m_folder.c_str());
+        RemoveDirectoryW(m_root.c_str());
+    }
+    ModuleInFolder(const ModuleInFolder&) = delete;
+    ModuleInFolder& operator=(const ModuleInFolder&) = delete;
+
+    HMODULE Get() const { return m_hModule; }
+    // The file as the system names the loaded module.
+    std::wstring FileName() const
+    {
+        wchar_t sz[MAX_PATH] = L"";
+        GetModuleFileNameW(m_hModule, sz, MAX_PATH);
+        return sz;
+    }
+
+private:
+    static std::wstring WideFromUnix(const char* pszUnix)
+    {
+        std::wstring path = L"Z:";
+        for (const char* p = pszUnix; *p != '\0'; ++p)
+            path += *p == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
+        return path;
+    }
+
+    std::wstring m_root, m_folder, m_path;
+    HMODULE m_hModule = nullptr;
+};
+
+// The res: protocol percent-decodes the module's path in the page's address,
+// and '#' or '?' would end the path there: the address holds those escaped.
+// That it names the module is shown by Wine's control itself: the protocol
+// reads page 104 from the module's file, and only then does the binding fail,
+// for want of an HTML engine, with INET_E_CANNOT_INSTANTIATE_OBJECT; an
+// address whose path names no file fails earlier, with another status.
+TEST_F(HtmlHost, PageUrlEscapesTheModulePathForTheResProtocol)
+{
+    struct
+    {
+        const char* what;
+        const wchar_t* folder;
+        const wchar_t* inUrl; // the folder as the address has it
+    } const cases[] = {
+        {"plain", L"kestrel", L"kestrel"},
+        {"a space", L"k x", L"k x"},
+        {"an escape's look-alike", L"k%20x", L"k%2520x"},
+        {"an escaped percent's look-alike", L"100%25", L"100%2525"},
+        {"a lone percent", L"50%", L"50%25"},
+        {"a hash", L"a#b", L"a%23b"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ModuleInFolder module(c.folder);
+        ASSERT_NE(nullptr, module.Get());
+        const std::wstring strFile = module.FileName();
+        const size_t nFolder = strFile.find(std::wstring(L"\\") + c.folder + L"\\");
+        ASSERT_NE(std::wstring::npos, nFolder) << Narrow(strFile);
+        const std::wstring strExpected = L"res://" + strFile.substr(0, nFolder + 1) + c.inUrl +
+                                         strFile.substr(nFolder + 1 + wcslen(c.folder)) + L"/104";
+
+        AfxSetResourceHandle(module.Get());
+        bool bEnded = false;
+        NoticeUnderTest dlg([&](NoticeUnderTest& d) { bEnded = WaitForNavigationEnd(d.log); });
+        const INT_PTR nResult = dlg.Run();
+        AfxSetResourceHandle(AfxGetInstanceHandle());
+        EXPECT_EQ(kStillRunning, nResult);
+        ASSERT_TRUE(bEnded) << "the navigation didn't end: " << dlg.log.Describe();
+
+        const BrowserEvent* pBefore = dlg.log.Find(DISPID_BEFORENAVIGATE2);
+        ASSERT_NE(nullptr, pBefore);
+        EXPECT_EQ(strExpected, pBefore->url);
+        const BrowserEvent* pError = dlg.log.Find(DISPID_NAVIGATEERROR);
+        ASSERT_NE(nullptr, pError) << dlg.log.Describe();
+        EXPECT_EQ(INET_E_CANNOT_INSTANTIATE_OBJECT, pError->status)
+            << "page 104 was not read from " << Narrow(strFile) << ": " << dlg.log.Describe();
+    }
+}
+
 TEST_F(HtmlHost, CaptionStaysTheTemplates)
 {
     std::wstring strRunning;
