@@ -174,6 +174,12 @@ CString AfxGetResourceFileName()
     return ModuleFileName(g_hResource);
 }
 
+void AfxEndSession()
+{
+    CWinApp* pApp = AfxGetApp();
+    ExitProcess(static_cast<UINT>(pApp != nullptr ? pApp->ExitInstance() : 0));
+}
+
 BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE, LPWSTR, int)
 {
     if (g_pApp == nullptr || hInstance == nullptr)

@@ -83,5 +83,11 @@ void AfxSetResourceHandle(HINSTANCE hInstResource) noexcept;
 // language library is loaded as data only, and the system can't name those.
 CString AfxGetResourceFileName();
 
+// The session is ending (WM_ENDSESSION reached the main window): ends the
+// process now with the exit code that ExitInstance gives, as a normal end
+// would. Once WM_ENDSESSION returns, the system may end the process at any
+// moment with a code of its own choosing.
+[[noreturn]] void AfxEndSession();
+
 BOOL AfxWinInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nCmdShow);

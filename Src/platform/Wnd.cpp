@@ -73,6 +73,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case WM_HELP:
         *pResult = OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam));
         return TRUE;
+    case WM_ENDSESSION:
+        // The application's exit code, not the one the system would give.
+        if (wParam != FALSE && this == AfxGetMainWnd())
+            AfxEndSession();
+        return FALSE;
     case WM_NCDESTROY:
         PostNcDestroy();
         return FALSE; // the system's own handling still runs

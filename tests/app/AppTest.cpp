@@ -176,6 +176,99 @@ TEST_F(ProgramTest, EscOnTheKeyboardEndsTheNoticeWithOne)
     EXPECT_EQ(1u, exitCode);
 }
 
+// A desktop of the test's own, with this thread on it while it lives (the
+// thread must have no window or hook yet).
+class PrivateDesktop
+{
+public:
+    PrivateDesktop()
+        : m_name(L"kestrel-session-" + std::to_wstring(GetCurrentProcessId())),
+          m_hPrevious(GetThreadDesktop(GetCurrentThreadId())),
+          m_hDesktop(CreateDesktopW(m_name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
+    {
+        if (m_hDesktop == nullptr)
+            ADD_FAILURE() << "CreateDesktopW failed (" << GetLastError() << ")";
+        else if (!SetThreadDesktop(m_hDesktop))
+            ADD_FAILURE() << "SetThreadDesktop failed (" << GetLastError() << ")";
+        else
+            m_bActive = true;
+    }
+    ~PrivateDesktop()
+    {
+        if (m_bActive)
+            SetThreadDesktop(m_hPrevious);
+        if (m_hDesktop != nullptr)
+            CloseDesktop(m_hDesktop);
+    }
+    PrivateDesktop(const PrivateDesktop&) = delete;
+    PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+
+    bool Active() const { return m_bActive; }
+    HDESK Get() const { return m_hDesktop; }
+    // The name for STARTUPINFO's lpDesktop.
+    std::wstring FullName() const { return L"WinSta0\\" + m_name; }
+
+private:
+    std::wstring m_name;
+    HDESK m_hPrevious;
+    HDESK m_hDesktop;
+    bool m_bActive = false;
+};
+
+BOOL CALLBACK CountOwnWindow(HWND hwnd, LPARAM lParam)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == GetCurrentProcessId())
+        ++*reinterpret_cast<int*>(lParam);
+    return TRUE;
+}
+
+// A shut-down or log-off while the notice is up. Wine's session end
+// (wineboot --end-session, as ExitWindowsEx runs it) sends WM_QUERYENDSESSION
+// and WM_ENDSESSION to every top-level window of its desktop, then ends each
+// process that is still there with exit code 0. The program must have ended
+// with its own code by then. Program and wineboot run on a desktop of this
+// test's own, so that no other test's window is asked.
+TEST_F(ProgramTest, SessionEndWhileTheNoticeIsUpEndsWithOne)
+{
+    PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.Active());
+    DWORD exitCode = 0xDEAD;
+    {
+        ProgramRun run(ProgramPath(), L"", desktop.FullName());
+        ASSERT_TRUE(run.Started());
+        HWND hwnd = run.WaitForDialog(kTimeoutMs);
+        ASSERT_NE(nullptr, hwnd) << "no notice; windows made:\n" << run.DescribeWindowsSeen();
+        // wineboot would end this process too if it had a window there.
+        int nOwn = 0;
+        EnumDesktopWindows(desktop.Get(), CountOwnWindow, reinterpret_cast<LPARAM>(&nOwn));
+        ASSERT_EQ(0, nOwn) << "the test has windows on the session's desktop";
+
+        std::wstring desktopName = desktop.FullName();
+        std::wstring cmdLine = L"wineboot.exe --end-session --shutdown";
+        STARTUPINFOW si = {};
+        si.cb = sizeof(si);
+        si.lpDesktop = desktopName.data();
+        PROCESS_INFORMATION pi = {};
+        ASSERT_TRUE(CreateProcessW(L"C:\\windows\\system32\\wineboot.exe", cmdLine.data(), nullptr,
+                                   nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            << "wineboot not started (" << GetLastError() << ")";
+        CloseHandle(pi.hThread);
+        // The program's debug events are ours to serve meanwhile.
+        const DWORD start = GetTickCount();
+        while (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT &&
+               GetTickCount() - start < kTimeoutMs)
+            run.PumpFor(20);
+        DWORD wineboot = 0xDEAD;
+        GetExitCodeProcess(pi.hProcess, &wineboot);
+        CloseHandle(pi.hProcess);
+        EXPECT_EQ(0u, wineboot) << "the session did not end";
+        ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after the session";
+    }
+    EXPECT_EQ(1u, exitCode);
+}
+
 // The notice as the user sees it, measured against template 102 as the program
 // file holds it.
 TEST_F(ProgramTest, NoticeWindowIsTheTemplatesFixedCentredDialog)
