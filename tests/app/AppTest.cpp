@@ -55,19 +55,22 @@ void EndByCancelCommand(HWND hwnd)
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
 }
 
-// Ends the notice as a user would: the window in front, then Esc on the keyboard.
-void EndByEscKey(ProgramRun& run, HWND hwnd)
+// Ends the notice as a user would, with Esc on the keyboard: the key's down and
+// up messages, as the keyboard queues them, go to the notice's own thread, to
+// its focus window (the notice itself when nothing in it has the focus). Real
+// input would go to whichever window is in front, and other tests' dialogs
+// come and go in front meanwhile.
+void EndByEscKey(HWND hwnd)
 {
-    SetForegroundWindow(hwnd);
-    for (int i = 0; i < 250 && GetForegroundWindow() != hwnd; ++i)
-        run.PumpFor(20);
-    ASSERT_EQ(hwnd, GetForegroundWindow()) << "the notice didn't come to the front";
-    INPUT keys[2] = {};
-    keys[0].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = VK_ESCAPE;
-    keys[1] = keys[0];
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    ASSERT_EQ(2u, SendInput(2, keys, sizeof(INPUT)));
+    HWND hTarget = hwnd;
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info) &&
+        info.hwndFocus != nullptr && IsChild(hwnd, info.hwndFocus))
+        hTarget = info.hwndFocus;
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(hTarget, WM_KEYDOWN, VK_ESCAPE, scan | 1);
+    PostMessageW(hTarget, WM_KEYUP, VK_ESCAPE, scan | 1 | (LPARAM(1) << 30) | (LPARAM(1) << 31));
 }
 
 // Every test here uses the prefix's own HKLM (see MachineRegistry.h).
@@ -170,7 +173,7 @@ TEST_F(ProgramTest, EscOnTheKeyboardEndsTheNoticeWithOne)
     ASSERT_TRUE(run.Started());
     HWND hwnd = run.WaitForDialog(kTimeoutMs);
     ASSERT_NE(nullptr, hwnd);
-    EndByEscKey(run, hwnd);
+    EndByEscKey(hwnd);
     DWORD exitCode = 0xDEAD;
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after Esc";
     EXPECT_EQ(1u, exitCode);
