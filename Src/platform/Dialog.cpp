@@ -22,8 +22,15 @@ INT_PTR CDialog::DoModal()
     if (pTemplate == nullptr)
         return -1;
 
+    // A template too short for its header, up to the position's y, can't be
+    // loaded: 14 bytes of DLGTEMPLATE, 22 of DLGTEMPLATEEX.
+    const DWORD cbTemplate = SizeofResource(hResource, hTemplate);
+    if (cbTemplate < 14)
+        return -1;
     // The extended template is marked by 0xFFFF in its second word.
     const bool bExtended = reinterpret_cast<const WORD*>(pTemplate)[1] == 0xFFFF;
+    if (bExtended && cbTemplate < 22)
+        return -1;
     const BYTE* pPos = pTemplate + (bExtended ? 18 : 10);
     m_ptTemplate.x = reinterpret_cast<const short*>(pPos)[0];
     m_ptTemplate.y = reinterpret_cast<const short*>(pPos)[1];
@@ -49,6 +56,10 @@ INT_PTR CDialog::DoModal()
     const bool bDisableOwner = hOwner != nullptr && IsWindowEnabled(hOwner);
     if (bDisableOwner)
         EnableWindow(hOwner, FALSE);
+    // As the system's own modal dialogs do: shown once initialised, whether or
+    // not the template says WS_VISIBLE.
+    if (m_bModalRunning && m_hWnd != nullptr && !IsWindowVisible(m_hWnd))
+        ShowWindow(m_hWnd, SW_SHOWNORMAL);
 
     // Not the system's modal loop: keys reach the browser control only through PreTranslateMessage.
     while (m_bModalRunning && m_hWnd != nullptr)
@@ -189,6 +200,10 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
     catch (const CException& e)
     {
         AfxReportException(e);
+    }
+    catch (...)
+    {
+        AfxReportForeignException();
     }
     if (message == WM_NCDESTROY)
         SetWindowLongPtrW(hWnd, DWLP_USER, 0);

@@ -30,6 +30,38 @@ void Advise(IUnknown* pSource, REFIID riidEvents, IUnknown* pSink,
     dwCookie = dwFound;
 }
 
+// The module's path as the res: protocol takes it, percent-encoded: the
+// protocol decodes %xx in it, and '#' would end the path. Other characters,
+// the backslashes too, go in as they are.
+CString ResProtocolPath(const CString& strPath)
+{
+    const wchar_t* psz = strPath.GetString();
+    const int nLength = strPath.GetLength();
+    int nEscapes = 0;
+    for (int i = 0; i < nLength; ++i)
+        nEscapes += psz[i] == L'%' || psz[i] == L'#';
+    if (nEscapes == 0)
+        return strPath;
+    CString strEscaped;
+    wchar_t* pOut = strEscaped.GetBuffer(nLength + 2 * nEscapes);
+    for (int i = 0; i < nLength; ++i)
+    {
+        const wchar_t ch = psz[i];
+        if (ch == L'%' || ch == L'#')
+        {
+            *pOut++ = L'%';
+            *pOut++ = L"0123456789ABCDEF"[ch >> 4];
+            *pOut++ = L"0123456789ABCDEF"[ch & 0xF];
+        }
+        else
+        {
+            *pOut++ = ch;
+        }
+    }
+    strEscaped.ReleaseBuffer(nLength + 2 * nEscapes);
+    return strEscaped;
+}
+
 void Unadvise(ComPtr<IConnectionPoint>& spPoint, DWORD& dwCookie) noexcept
 {
     if (spPoint)
@@ -168,7 +200,7 @@ BOOL CDHtmlDialog::LoadFromResource(UINT nRes)
     if (strPath.IsEmpty())
         return FALSE;
     CString strUrl;
-    strUrl.Format(L"res://%s/%u", strPath.GetString(), nRes);
+    strUrl.Format(L"res://%s/%u", ResProtocolPath(strPath).GetString(), nRes);
     Navigate(strUrl);
     return TRUE;
 }
@@ -264,7 +296,7 @@ LPCWSTR EventArgString(const DISPPARAMS* pParams, UINT i) noexcept
 }
 } // namespace
 
-void CDHtmlDialog::OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams)
+void CDHtmlDialog::OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams) noexcept
 {
     // No C++ exception may unwind into the browser control.
     try
@@ -288,6 +320,10 @@ void CDHtmlDialog::OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams)
     catch (const CException& e)
     {
         AfxReportException(e);
+    }
+    catch (...)
+    {
+        AfxReportForeignException();
     }
 }
 

@@ -71,7 +71,8 @@ private:
     // CBrowserHostOwner
     HWND GetHostWindow() const noexcept override { return m_hWnd; }
     DWORD GetHostFlags() const noexcept override { return m_dwHostFlags; }
-    void OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams) override;
+    // Passes an event of the control on; no exception leaves it.
+    void OnBrowserEvent(DISPID dispIdMember, DISPPARAMS* pDispParams) noexcept override;
 
     bool CreateBrowser();
     // Unadvises the sinks, deactivates and closes the control, takes its site

@@ -150,5 +150,10 @@ HRESULT CDHtmlEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPAR
         AfxReportException(e);
         return DISP_E_EXCEPTION;
     }
+    catch (...)
+    {
+        AfxReportForeignException();
+        return DISP_E_EXCEPTION;
+    }
     return DISP_E_MEMBERNOTFOUND;
 }

@@ -231,6 +231,15 @@ void CString::ReleaseBuffer(int nNewLength)
         nNewLength = static_cast<int>(wcsnlen(m_pszData, pData->nAllocLength));
     if (nNewLength < 0 || nNewLength > pData->nAllocLength)
         AfxThrowOleException(E_INVALIDARG);
+    if (pData->nRefs > 1)
+    {
+        // A copy shares the text: this string takes its own, of the same size.
+        CStringData* pOwn = Allocate(pData->nAllocLength);
+        std::wmemcpy(pOwn->chars(), pData->chars(), nNewLength);
+        Release(pData);
+        Attach(pOwn);
+        pData = pOwn;
+    }
     pData->nLength = nNewLength;
     m_pszData[nNewLength] = L'\0';
 }

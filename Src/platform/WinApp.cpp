@@ -201,3 +201,9 @@ CString AfxGetResourceFileName()
         return g_pApp->m_strLangLibraryPath;
     return ModuleFileName(g_hResource);
 }
+
+void AfxEndSession()
+{
+    CWinApp* pApp = AfxGetApp();
+    ExitProcess(static_cast<UINT>(pApp != nullptr ? pApp->ExitInstance() : 0));
+}

@@ -92,3 +92,9 @@ CString AfxGetResourceFileName();
 // the user's, its primary language, then the same for the system's; none twice.
 // Returns how many of the four places it filled.
 UINT AfxGetLangLibraryOrder(LANGID langUser, LANGID langSystem, LANGID (&candidates)[4]) noexcept;
+
+// The session is ending (WM_ENDSESSION reached the main window): ends the
+// process now with the exit code that ExitInstance gives, as a normal end
+// would. Once WM_ENDSESSION returns, the system may end the process at any
+// moment with a code of its own choosing.
+[[noreturn]] void AfxEndSession();

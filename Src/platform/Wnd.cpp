@@ -4,6 +4,8 @@
 #include "PlatformRes.h"
 #include "WinApp.h"
 
+#include <new>
+
 namespace
 {
 // A window object that is gone must not stay the application's main window.
@@ -71,6 +73,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case WM_HELP:
         *pResult = OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam));
         return TRUE;
+    case WM_ENDSESSION:
+        // The application's exit code, not the one the system would give.
+        if (wParam != FALSE && this == AfxGetMainWnd())
+            AfxEndSession();
+        return FALSE;
     case WM_NCDESTROY:
         PostNcDestroy();
         return FALSE; // the system's own handling still runs
@@ -106,10 +113,34 @@ void CWnd::PostNcDestroy()
     ForgetMainWindow(this);
 }
 
+namespace
+{
+void ReportToUser(bool bOutOfMemory) noexcept
+{
+    const wchar_t* pszText = bOutOfMemory ? L"Недостаточно памяти для выполнения операции."
+                                          : L"Внутренняя ошибка программы.";
+    ::MessageBoxW(nullptr, pszText, nullptr, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+} // namespace
+
 void AfxReportException(const CException& e)
 {
-    const wchar_t* pszText = dynamic_cast<const CMemoryException*>(&e) != nullptr
-                                 ? L"Недостаточно памяти для выполнения операции."
-                                 : L"Внутренняя ошибка программы.";
-    ::MessageBoxW(nullptr, pszText, nullptr, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    ReportToUser(dynamic_cast<const CMemoryException*>(&e) != nullptr);
+}
+
+void AfxReportForeignException() noexcept
+{
+    bool bOutOfMemory = false;
+    try
+    {
+        throw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        bOutOfMemory = true;
+    }
+    catch (...)
+    {
+    }
+    ReportToUser(bOutOfMemory);
 }

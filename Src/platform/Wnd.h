@@ -60,3 +60,7 @@ protected:
 // Tells the user about a platform exception that a window procedure stopped.
 class CException;
 void AfxReportException(const CException& e);
+// The same for any other exception, called from inside its handler: running
+// out of memory (std::bad_alloc) is told as such, anything else as an
+// internal error.
+void AfxReportForeignException() noexcept;

@@ -63,19 +63,22 @@ void EndByOkCommand(HWND hwnd)
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
 }
 
-// Ends the notice as a user would: the window in front, then Esc on the keyboard.
-void EndByEscKey(ProgramRun& run, HWND hwnd)
+// Ends the notice as a user would, with Esc on the keyboard: the key's down and
+// up messages, as the keyboard queues them, go to the notice's own thread, to
+// its focus window (the notice itself when nothing in it has the focus). Real
+// input would go to whichever window is in front, and other tests' dialogs
+// come and go in front meanwhile.
+void EndByEscKey(HWND hwnd)
 {
-    SetForegroundWindow(hwnd);
-    for (int i = 0; i < 250 && GetForegroundWindow() != hwnd; ++i)
-        run.PumpFor(20);
-    ASSERT_EQ(hwnd, GetForegroundWindow()) << "the notice didn't come to the front";
-    INPUT keys[2] = {};
-    keys[0].type = INPUT_KEYBOARD;
-    keys[0].ki.wVk = VK_ESCAPE;
-    keys[1] = keys[0];
-    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    ASSERT_EQ(2u, SendInput(2, keys, sizeof(INPUT)));
+    HWND hTarget = hwnd;
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info) &&
+        info.hwndFocus != nullptr && IsChild(hwnd, info.hwndFocus))
+        hTarget = info.hwndFocus;
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(hTarget, WM_KEYDOWN, VK_ESCAPE, scan | 1);
+    PostMessageW(hTarget, WM_KEYUP, VK_ESCAPE, scan | 1 | (LPARAM(1) << 30) | (LPARAM(1) << 31));
 }
 
 // Every test here uses the prefix's own HKLM (see MachineRegistry.h).
@@ -221,9 +224,101 @@ TEST_F(ProgramTest, EscOnTheKeyboardEndsTheNoticeWithOne)
     ASSERT_TRUE(run.Started());
     HWND hwnd = run.WaitForDialog(kTimeoutMs);
     ASSERT_NE(nullptr, hwnd);
-    EndByEscKey(run, hwnd);
+    EndByEscKey(hwnd);
     DWORD exitCode = 0xDEAD;
     ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after Esc";
+    EXPECT_EQ(1u, exitCode);
+}
+
+// A desktop of the test's own, with this thread on it while it lives (the
+// thread must have no window or hook yet).
+class PrivateDesktop
+{
+public:
+    PrivateDesktop()
+        : m_name(L"kestrel-session-" + std::to_wstring(GetCurrentProcessId())),
+          m_hPrevious(GetThreadDesktop(GetCurrentThreadId())),
+          m_hDesktop(CreateDesktopW(m_name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr))
+    {
+        if (m_hDesktop == nullptr)
+            ADD_FAILURE() << "CreateDesktopW failed (" << GetLastError() << ")";
+        else if (!SetThreadDesktop(m_hDesktop))
+            ADD_FAILURE() << "SetThreadDesktop failed (" << GetLastError() << ")";
+        else
+            m_bActive = true;
+    }
+    ~PrivateDesktop()
+    {
+        if (m_bActive)
+            SetThreadDesktop(m_hPrevious);
+        if (m_hDesktop != nullptr)
+            CloseDesktop(m_hDesktop);
+    }
+    PrivateDesktop(const PrivateDesktop&) = delete;
+    PrivateDesktop& operator=(const PrivateDesktop&) = delete;
+
+    bool Active() const { return m_bActive; }
+    HDESK Get() const { return m_hDesktop; }
+    // The name for STARTUPINFO's lpDesktop.
+    std::wstring FullName() const { return L"WinSta0\\" + m_name; }
+
+private:
+    std::wstring m_name;
+    HDESK m_hPrevious;
+    HDESK m_hDesktop;
+    bool m_bActive = false;
+};
+
+BOOL CALLBACK CountOwnWindow(HWND hwnd, LPARAM lParam)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == GetCurrentProcessId())
+        ++*reinterpret_cast<int*>(lParam);
+    return TRUE;
+}
+
+// A shut-down or log-off while the notice is up. Wine's session end
+// (wineboot --end-session, as ExitWindowsEx runs it) sends WM_QUERYENDSESSION
+// and WM_ENDSESSION to every top-level window of its desktop, then ends each
+// process that is still there with exit code 0. The program must have ended
+// with its own code by then. Program and wineboot run on a desktop of this
+// test's own, so that no other test's window is asked.
+TEST_F(ProgramTest, SessionEndWhileTheNoticeIsUpEndsWithOne)
+{
+    PrivateDesktop desktop;
+    ASSERT_TRUE(desktop.Active());
+    DWORD exitCode = 0xDEAD;
+    {
+        ProgramRun run(ProgramPath(), L"", desktop.FullName());
+        ASSERT_TRUE(run.Started());
+        HWND hwnd = run.WaitForDialog(kTimeoutMs);
+        ASSERT_NE(nullptr, hwnd) << "no notice; windows made:\n" << run.DescribeWindowsSeen();
+        // wineboot would end this process too if it had a window there.
+        int nOwn = 0;
+        EnumDesktopWindows(desktop.Get(), CountOwnWindow, reinterpret_cast<LPARAM>(&nOwn));
+        ASSERT_EQ(0, nOwn) << "the test has windows on the session's desktop";
+
+        std::wstring desktopName = desktop.FullName();
+        std::wstring cmdLine = L"wineboot.exe --end-session --shutdown";
+        STARTUPINFOW si = {};
+        si.cb = sizeof(si);
+        si.lpDesktop = desktopName.data();
+        PROCESS_INFORMATION pi = {};
+        ASSERT_TRUE(CreateProcessW(L"C:\\windows\\system32\\wineboot.exe", cmdLine.data(), nullptr,
+                                   nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            << "wineboot not started (" << GetLastError() << ")";
+        const ScopedCloseHandle thread(pi.hThread), process(pi.hProcess);
+        // The program's debug events are ours to serve meanwhile.
+        const DWORD start = GetTickCount();
+        while (WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT &&
+               GetTickCount() - start < kTimeoutMs)
+            run.PumpFor(20);
+        DWORD wineboot = 0xDEAD;
+        GetExitCodeProcess(process.Get(), &wineboot);
+        EXPECT_EQ(0u, wineboot) << "the session did not end";
+        ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after the session";
+    }
     EXPECT_EQ(1u, exitCode);
 }
 
@@ -347,14 +442,19 @@ struct Satellite
     const char* name;
     const char* dll;           // the library to put beside the copy of the program
     bool namedForUserLanguage; // else for a language that is neither the user's nor the system's
-    bool noticeShows;          // false: the library lacks template 102
+    bool noticeShows;          // false: the library lacks a template 102 that can be loaded
     bool templateFromLibrary;  // the window is the library's template, else the program's
+    std::vector<BYTE> dialog102 = {}; // written into the copy as template 102, if any
 };
 
 const Satellite kSatellites[] = {
     {"WithoutTheNoticeTemplate", KESTREL_SAT_NO_DIALOG, true, false, false},
     {"WithItsOwnTemplate", KESTREL_SAT_CAPTION, true, true, true},
     {"ForAnotherLanguage", KESTREL_SAT_CAPTION, false, true, false},
+    // Shown all the same, as the system shows such a template.
+    {"WithATemplateWithoutWS_VISIBLE", KESTREL_SAT_HIDDEN, true, true, true},
+    // Two bytes, the last of a page: too short for any template's header.
+    {"WithATemplateTooShortForItsHeader", KESTREL_SAT_NO_DIALOG, true, false, false, {0x01, 0x00}},
 };
 
 void PrintTo(const Satellite& sat, std::ostream* os)
@@ -391,6 +491,10 @@ TEST_P(SatelliteTest, DecidesWhatTheNoticeIs)
     const std::wstring dll = folder / (L"kestrel" + abbrev + L".dll");
     ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), exe.c_str(), TRUE));
     ASSERT_TRUE(CopyFileW(WinePath(sat.dll).c_str(), dll.c_str(), TRUE));
+    if (!sat.dialog102.empty())
+    {
+        ASSERT_TRUE(WriteDialogTemplate(dll, kNoticeTemplate, sat.dialog102));
+    }
 
     DialogTemplate expected;
     if (sat.noticeShows)
@@ -452,9 +556,8 @@ TEST_F(ProgramTest, LanguageLibrarysCodeNeverRuns)
     {
         TempFolder folder;
         ASSERT_TRUE(CopyFileW(library.c_str(), (folder / name).c_str(), TRUE));
-        HMODULE hCode = LoadLibraryW((folder / name).c_str());
-        ASSERT_NE(nullptr, hCode) << "LoadLibraryW failed (" << GetLastError() << ")";
-        FreeLibrary(hCode);
+        ASSERT_TRUE(ScopedModule(LoadLibraryW((folder / name).c_str())))
+            << "LoadLibraryW failed (" << GetLastError() << ")";
         ASSERT_EQ(name + L", " + name + L".ran", Join(folder.Entries()));
     }
 

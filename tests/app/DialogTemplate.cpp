@@ -2,6 +2,8 @@
 
 #include "support/Handles.h"
 
+#include <algorithm>
+
 namespace
 {
 // A menu or class field: none (0), an ordinal (0xFFFF, n) or a string.
@@ -56,4 +58,132 @@ bool ReadDialogTemplate(const std::wstring& modulePath, WORD id, DialogTemplate*
         return true;
     }
     return false;
+}
+
+namespace
+{
+std::vector<BYTE> ReadFileBytes(const std::wstring& path)
+{
+    std::vector<BYTE> bytes;
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return bytes;
+    const ScopedCloseHandle file(hFile);
+    bytes.resize(GetFileSize(file.Get(), nullptr));
+    DWORD cbRead = 0;
+    if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &cbRead, nullptr) ||
+        cbRead != bytes.size())
+        bytes.clear();
+    return bytes;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::vector<BYTE>& bytes)
+{
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    const ScopedCloseHandle file(hFile);
+    DWORD cbWritten = 0;
+    return WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &cbWritten,
+                     nullptr) &&
+           cbWritten == bytes.size();
+}
+
+// The entry of a resource directory with this id, or null.
+const IMAGE_RESOURCE_DIRECTORY_ENTRY* FindEntry(const BYTE* pRoot, DWORD offset, WORD id)
+{
+    auto pDir = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(pRoot + offset);
+    auto pEntry = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(pDir + 1);
+    for (int i = 0; i < pDir->NumberOfNamedEntries + pDir->NumberOfIdEntries; ++i)
+    {
+        if (!pEntry[i].NameIsString && pEntry[i].Id == id)
+            return &pEntry[i];
+    }
+    return nullptr;
+}
+
+// Moves the data of template id to the end of the file, which then ends on a
+// page boundary; the resource section, which must be the last one, grows to
+// hold it. Offsets, not pointers, since the file grows.
+bool MoveTemplateToPageEnd(std::vector<BYTE>& file, WORD id, DWORD cbTemplate)
+{
+    const LONG ntOffset = reinterpret_cast<const IMAGE_DOS_HEADER*>(file.data())->e_lfanew;
+    auto nt = [&] { return reinterpret_cast<IMAGE_NT_HEADERS*>(file.data() + ntOffset); };
+    auto nt32 = [&] { return reinterpret_cast<IMAGE_NT_HEADERS32*>(nt()); };
+    auto nt64 = [&] { return reinterpret_cast<IMAGE_NT_HEADERS64*>(nt()); };
+    const bool b64 = nt()->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+    const WORD nSections = nt()->FileHeader.NumberOfSections;
+    auto section = [&](WORD i) { return &IMAGE_FIRST_SECTION(nt())[i]; };
+    auto last = [&] { return section(nSections - 1); };
+    for (WORD i = 0; i < nSections; ++i)
+    {
+        if (section(i)->VirtualAddress > last()->VirtualAddress)
+            return false;
+    }
+    const DWORD resourcesRva =
+        (b64 ? nt64()->OptionalHeader.DataDirectory
+             : nt32()->OptionalHeader.DataDirectory)[IMAGE_DIRECTORY_ENTRY_RESOURCE]
+            .VirtualAddress;
+    if (resourcesRva < last()->VirtualAddress)
+        return false; // the resources are not in the last section
+    const DWORD rootOffset = last()->PointerToRawData + (resourcesRva - last()->VirtualAddress);
+
+    const BYTE* pRoot = file.data() + rootOffset;
+    const IMAGE_RESOURCE_DIRECTORY_ENTRY* pType = FindEntry(pRoot, 0, 5 /* RT_DIALOG */);
+    if (pType == nullptr || !pType->DataIsDirectory)
+        return false;
+    const IMAGE_RESOURCE_DIRECTORY_ENTRY* pName = FindEntry(pRoot, pType->OffsetToDirectory, id);
+    if (pName == nullptr || !pName->DataIsDirectory)
+        return false;
+    auto pLang = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(
+        pRoot + pName->OffsetToDirectory + sizeof(IMAGE_RESOURCE_DIRECTORY));
+    const DWORD entryOffset = rootOffset + pLang->OffsetToData;
+    auto entry = [&]
+    { return reinterpret_cast<IMAGE_RESOURCE_DATA_ENTRY*>(file.data() + entryOffset); };
+    if (entry()->Size != cbTemplate)
+        return false;
+    const DWORD dataOffset =
+        last()->PointerToRawData + (entry()->OffsetToData - last()->VirtualAddress);
+    const std::vector<BYTE> data(file.begin() + dataOffset, file.begin() + dataOffset + cbTemplate);
+
+    // Past everything the file holds, and off the 64 KB boundaries where a view
+    // of something else may begin.
+    const DWORD cbUsed =
+        std::max(static_cast<DWORD>(file.size()), last()->PointerToRawData + last()->SizeOfRawData);
+    DWORD cbFile = (cbUsed + cbTemplate + 0xFFF) & ~0xFFFu;
+    if (cbFile % 0x10000 == 0)
+        cbFile += 0x1000;
+    file.resize(cbFile, 0);
+    std::copy(data.begin(), data.end(), file.end() - cbTemplate);
+    entry()->OffsetToData =
+        last()->VirtualAddress + (cbFile - cbTemplate - last()->PointerToRawData);
+    last()->SizeOfRawData = cbFile - last()->PointerToRawData;
+    last()->Misc.VirtualSize = last()->SizeOfRawData;
+    const DWORD align =
+        b64 ? nt64()->OptionalHeader.SectionAlignment : nt32()->OptionalHeader.SectionAlignment;
+    const DWORD cbImage =
+        (last()->VirtualAddress + last()->Misc.VirtualSize + align - 1) & ~(align - 1);
+    if (b64)
+        nt64()->OptionalHeader.SizeOfImage = cbImage;
+    else
+        nt32()->OptionalHeader.SizeOfImage = cbImage;
+    return true;
+}
+} // namespace
+
+bool WriteDialogTemplate(const std::wstring& modulePath, WORD id, const std::vector<BYTE>& bytes)
+{
+    HANDLE hUpdate = BeginUpdateResourceW(modulePath.c_str(), FALSE);
+    if (hUpdate == nullptr)
+        return false;
+    const bool ok =
+        UpdateResourceW(hUpdate, RT_DIALOG, MAKEINTRESOURCEW(id),
+                        MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<BYTE*>(bytes.data()),
+                        static_cast<DWORD>(bytes.size())) != FALSE;
+    if (!EndUpdateResourceW(hUpdate, !ok) || !ok)
+        return false;
+    std::vector<BYTE> file = ReadFileBytes(modulePath);
+    return !file.empty() && MoveTemplateToPageEnd(file, id, static_cast<DWORD>(bytes.size())) &&
+           WriteFileBytes(modulePath, file);
 }

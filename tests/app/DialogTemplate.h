@@ -19,3 +19,10 @@ struct DialogTemplate
 
 // False when the module or the template can't be loaded.
 bool ReadDialogTemplate(const std::wstring& modulePath, WORD id, DialogTemplate* pTemplate);
+
+// Makes the template id of the module file (language neutral) exactly these
+// bytes, also bytes that the resource compiler would refuse as a template. The
+// bytes are the last of the file, and the file ends on a page boundary: in a
+// module loaded as data (a flat view of the file) a read past them faults.
+// False when the file can't be updated.
+bool WriteDialogTemplate(const std::wstring& modulePath, WORD id, const std::vector<BYTE>& bytes);

@@ -45,11 +45,15 @@ void RemoveTree(const std::wstring& path)
 }
 } // namespace
 
-ProgramRun::ProgramRun(const std::wstring& exe, const std::wstring& cwd)
+ProgramRun::ProgramRun(const std::wstring& exe, const std::wstring& cwd,
+                       const std::wstring& desktop)
 {
     std::wstring cmdLine = L"\"" + exe + L"\"";
+    std::wstring desktopName = desktop;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
+    if (!desktopName.empty())
+        si.lpDesktop = desktopName.data();
     PROCESS_INFORMATION pi = {};
     // Suspended, so that the hook is in place before the child can make anything.
     if (!CreateProcessW(exe.c_str(), cmdLine.data(), nullptr, nullptr, FALSE,

@@ -18,9 +18,11 @@
 class ProgramRun
 {
 public:
-    // Starts exe with its current directory in cwd (empty: ours). Fails the
-    // test when the process can't be started.
-    ProgramRun(const std::wstring& exe, const std::wstring& cwd = L"");
+    // Starts exe with its current directory in cwd (empty: ours), on the
+    // desktop of that name ("WinSta0\\name"; empty: ours). Fails the test when
+    // the process can't be started.
+    ProgramRun(const std::wstring& exe, const std::wstring& cwd = L"",
+               const std::wstring& desktop = L"");
     ~ProgramRun(); // ends the child if it still runs
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

@@ -14,6 +14,7 @@
 #include "app/kestrelDlg.h"
 #include "platform/AppEntry.h"
 #include "platform/WinApp.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -52,6 +54,23 @@ constexpr INT_PTR kStillRunning = 0x5717; // the script had done and the dialog 
 constexpr INT_PTR kWatchdog = 0x3d09;     // nothing ended the dialog in time
 
 IUnknown* const kGarbage = reinterpret_cast<IUnknown*>(0xdeadbeef);
+
+// What the platform tells the user about an exception that it stopped.
+const wchar_t kMemoryText[] = L"Недостаточно памяти для выполнения операции.";
+const wchar_t kInternalText[] = L"Внутренняя ошибка программы.";
+
+// Exceptions a handler may throw: the platform's own and any other.
+struct Raise
+{
+    const char* what;
+    std::function<void()> raise;
+    const wchar_t* report;
+};
+const Raise kRaises[] = {
+    {"CMemoryException", [] { AfxThrowMemoryException(); }, kMemoryText},
+    {"std::bad_alloc", [] { throw std::bad_alloc(); }, kMemoryText},
+    {"int", [] { throw 42; }, kInternalText},
+};
 
 std::wstring Text(const CString& str)
 {
@@ -751,6 +770,134 @@ TEST_F(HtmlHost, PageUrlNamesThePageOfTheResourceModule)
     }
 }
 
+// Pumps this thread's messages until the control has ended the navigation it
+// started, with an error or with a document; false when nothing came in 30 s.
+bool WaitForNavigationEnd(const BrowserEventLog& log)
+{
+    const DWORD start = GetTickCount();
+    while (log.Find(DISPID_NAVIGATEERROR) == nullptr &&
+           log.Find(DISPID_NAVIGATECOMPLETE2) == nullptr)
+    {
+        if (GetTickCount() - start > 30000)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return true;
+}
+
+// A copy of a module that holds template 102 and page 104 (the test language
+// library), in a folder of the given name under the temporary folder, loaded
+// as code (it has none) so that the system can name its file.
+class ModuleInFolder
+{
+public:
+    explicit ModuleInFolder(const std::wstring& folderName)
+    {
+        wchar_t szTemp[MAX_PATH];
+        GetTempPathW(MAX_PATH, szTemp);
+        m_root = std::wstring(szTemp) + L"kestrel-html-" + std::to_wstring(GetCurrentProcessId());
+        m_folder = m_root + L"\\" + folderName;
+        m_path = m_folder + L"\\kestrelENU.dll";
+        CreateDirectoryW(m_root.c_str(), nullptr);
+        if (!CreateDirectoryW(m_folder.c_str(), nullptr) ||
+            !CopyFileW(WideFromUnix(KESTREL_SAT_CAPTION).c_str(), m_path.c_str(), FALSE))
+        {
+            ADD_FAILURE() << "can't copy the library (" << GetLastError() << ")";
+            return;
+        }
+        m_hModule = LoadLibraryW(m_path.c_str());
+        if (m_hModule == nullptr)
+            ADD_FAILURE() << "LoadLibraryW failed (" << GetLastError() << ")";
+    }
+    ~ModuleInFolder()
+    {
+        if (m_hModule != nullptr)
+            FreeLibrary(m_hModule);
+        DeleteFileW(m_path.c_str());
+        RemoveDirectoryW(m_folder.c_str());
+        RemoveDirectoryW(m_root.c_str());
+    }
+    ModuleInFolder(const ModuleInFolder&) = delete;
+    ModuleInFolder& operator=(const ModuleInFolder&) = delete;
+
+    HMODULE Get() const { return m_hModule; }
+    // The file as the system names the loaded module.
+    std::wstring FileName() const
+    {
+        wchar_t sz[MAX_PATH] = L"";
+        GetModuleFileNameW(m_hModule, sz, MAX_PATH);
+        return sz;
+    }
+
+private:
+    static std::wstring WideFromUnix(const char* pszUnix)
+    {
+        std::wstring path = L"Z:";
+        for (const char* p = pszUnix; *p != '\0'; ++p)
+            path += *p == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
+        return path;
+    }
+
+    std::wstring m_root, m_folder, m_path;
+    HMODULE m_hModule = nullptr;
+};
+
+// The res: protocol percent-decodes the module's path in the page's address,
+// and '#' or '?' would end the path there: the address holds those escaped.
+// That it names the module is shown by Wine's control itself: the protocol
+// reads page 104 from the module's file, and only then does the binding fail,
+// for want of an HTML engine, with INET_E_CANNOT_INSTANTIATE_OBJECT; an
+// address whose path names no file fails earlier, with another status.
+TEST_F(HtmlHost, PageUrlEscapesTheModulePathForTheResProtocol)
+{
+    struct
+    {
+        const char* what;
+        const wchar_t* folder;
+        const wchar_t* inUrl; // the folder as the address has it
+    } const cases[] = {
+        {"plain", L"kestrel", L"kestrel"},
+        {"a space", L"k x", L"k x"},
+        {"an escape's look-alike", L"k%20x", L"k%2520x"},
+        {"an escaped percent's look-alike", L"100%25", L"100%2525"},
+        {"a lone percent", L"50%", L"50%25"},
+        {"a hash", L"a#b", L"a%23b"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ModuleInFolder module(c.folder);
+        ASSERT_NE(nullptr, module.Get());
+        const std::wstring strFile = module.FileName();
+        const size_t nFolder = strFile.find(std::wstring(L"\\") + c.folder + L"\\");
+        ASSERT_NE(std::wstring::npos, nFolder) << Narrow(strFile);
+        const std::wstring strExpected = L"res://" + strFile.substr(0, nFolder + 1) + c.inUrl +
+                                         strFile.substr(nFolder + 1 + wcslen(c.folder)) + L"/104";
+
+        AfxSetResourceHandle(module.Get());
+        bool bEnded = false;
+        NoticeUnderTest dlg([&](NoticeUnderTest& d) { bEnded = WaitForNavigationEnd(d.log); });
+        const INT_PTR nResult = dlg.Run();
+        AfxSetResourceHandle(AfxGetInstanceHandle());
+        EXPECT_EQ(kStillRunning, nResult);
+        ASSERT_TRUE(bEnded) << "the navigation didn't end: " << dlg.log.Describe();
+
+        const BrowserEvent* pBefore = dlg.log.Find(DISPID_BEFORENAVIGATE2);
+        ASSERT_NE(nullptr, pBefore);
+        EXPECT_EQ(strExpected, pBefore->url);
+        const BrowserEvent* pError = dlg.log.Find(DISPID_NAVIGATEERROR);
+        ASSERT_NE(nullptr, pError) << dlg.log.Describe();
+        EXPECT_EQ(INET_E_CANNOT_INSTANTIATE_OBJECT, pError->status)
+            << "page 104 was not read from " << Narrow(strFile) << ": " << dlg.log.Describe();
+    }
+}
+
 TEST_F(HtmlHost, CaptionStaysTheTemplates)
 {
     std::wstring strRunning;
@@ -1125,6 +1272,41 @@ TEST_F(HtmlBrowserEvents, NavigateCompleteOfAFrameKeepsThePage)
     EXPECT_EQ(std::vector<std::string>(), page.Faults());
     EXPECT_EQ(0u, pFrame->Release());
     page.Release();
+}
+
+// No exception of the dialog's handling of the control's events unwinds into
+// the control: it is reported to the user, the control gets S_OK, and the
+// dialog goes on.
+TEST_F(HtmlBrowserEvents, ExceptionOfTheirHandlingIsReportedAndTheDialogGoesOn)
+{
+    struct ThrowingNotice : NoticeUnderTest
+    {
+        using NoticeUnderTest::NoticeUnderTest;
+        std::function<void()> raise;
+        void OnDocumentComplete(IDispatch* pDisp, LPCWSTR szUrl) override
+        {
+            if (raise)
+                raise();
+            NoticeUnderTest::OnDocumentComplete(pDisp, szUrl);
+        }
+    };
+    for (const Raise& r : kRaises)
+    {
+        SCOPED_TRACE(r.what);
+        MessageBoxCatcher catcher;
+        ASSERT_TRUE(catcher.Hooked());
+        HRESULT hr = E_PENDING;
+        ThrowingNotice dlg(
+            [&](NoticeUnderTest& d)
+            {
+                hr = DeliverBrowserEvent(d.GetBrowserEventSink(), DISPID_DOCUMENTCOMPLETE,
+                                         d.Browser(), L"res://kestrel.exe/104");
+            });
+        dlg.raise = r.raise;
+        EXPECT_EQ(kStillRunning, dlg.Run());
+        EXPECT_EQ(S_OK, hr);
+        EXPECT_EQ(std::vector<std::wstring>{r.report}, catcher.Texts());
+    }
 }
 
 TEST_F(HtmlBrowserEvents, PageTitleReachesTheCaptionOnlyWhenAskedFor)
@@ -1623,11 +1805,14 @@ public:
 
     bool bHookTakes = false;
     HRESULT hrAnswer = S_OK;
+    std::function<void()> raise; // what the first click's handler throws, if anything
     std::vector<std::string> calls;
 
 protected:
     HRESULT OnFirstClick(IHTMLElement* pElement)
     {
+        if (raise)
+            raise();
         ScopedBstr bstrId;
         pElement->get_id(bstrId.Receive());
         calls.push_back("first click on " + Narrow(std::wstring(bstrId.Get(), bstrId.Length())));
@@ -1694,6 +1879,35 @@ TEST_F(HtmlEventRouting, HandlersAnswerGoesToThePageAndItsEvent)
             EXPECT_EQ(VT_BOOL, V_VT(returnValue.Get()));
             EXPECT_EQ(c.returnValue, V_BOOL(returnValue.Get()));
             EXPECT_EQ(1, pDoc->LastEvent()->nReturnValuePuts);
+        }
+        EXPECT_EQ(0u, pDoc->Release());
+        EXPECT_EQ(0u, pFirst->Release());
+    }
+}
+
+// No exception of a handler unwinds into the page: the sink reports it to the
+// user, answers DISP_E_EXCEPTION and sets no result on the event; the next
+// event is routed as usual.
+TEST_F(HtmlEventRouting, HandlersExceptionIsReportedAndAnsweredAsDispException)
+{
+    for (const Raise& r : kRaises)
+    {
+        SCOPED_TRACE(r.what);
+        auto pDoc = new FakeDocument();
+        auto pFirst = new FakeElement(L"first");
+        pDoc->Add(pFirst);
+        {
+            MessageBoxCatcher catcher;
+            ASSERT_TRUE(catcher.Hooked());
+            RoutingDlg dlg;
+            dlg.raise = r.raise;
+            dlg.ConnectDocument(pDoc);
+            EXPECT_EQ(DISP_E_EXCEPTION, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pFirst));
+            EXPECT_EQ(0, pDoc->LastEvent()->nReturnValuePuts);
+            EXPECT_EQ(std::vector<std::wstring>{r.report}, catcher.Texts());
+            dlg.raise = nullptr;
+            EXPECT_EQ(S_OK, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pFirst));
+            EXPECT_EQ(std::vector<std::string>{"first click on first"}, dlg.calls);
         }
         EXPECT_EQ(0u, pDoc->Release());
         EXPECT_EQ(0u, pFirst->Release());

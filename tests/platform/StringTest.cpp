@@ -63,6 +63,151 @@ TEST(StringTest, GetBufferKeepsTextAndReleaseBufferSetsLength)
     EXPECT_EQ(L"", Text(s));
 }
 
+// Every writer on a copy that shares its text makes the text its own first:
+// the original keeps what it had. A writer that hands out a buffer hands out
+// one of the copy's own, never the shared text nor the shared empty one.
+TEST(StringTest, WritersOnASharedCopyLeaveTheOriginal)
+{
+    struct
+    {
+        const char* what;
+        const wchar_t* original;
+        std::function<wchar_t*(CString&)> write; // the buffer it handed out, if any
+        const wchar_t* copy;                     // the copy's text afterwards
+    } const cases[] = {
+        {"ReleaseBuffer(1)", L"4.0",
+         [](CString& s)
+         {
+             s.ReleaseBuffer(1);
+             return nullptr;
+         },
+         L"4"},
+        {"ReleaseBuffer(0)", L"4.0",
+         [](CString& s)
+         {
+             s.ReleaseBuffer(0);
+             return nullptr;
+         },
+         L""},
+        {"ReleaseBuffer()", L"4.0",
+         [](CString& s)
+         {
+             s.ReleaseBuffer();
+             return nullptr;
+         },
+         L"4.0"},
+        {"ReleaseBuffer() of empty text", L"",
+         [](CString& s)
+         {
+             s.ReleaseBuffer();
+             return nullptr;
+         },
+         L""},
+        {"Empty", L"4.0",
+         [](CString& s)
+         {
+             s.Empty();
+             return nullptr;
+         },
+         L""},
+        {"assign empty text", L"4.0",
+         [](CString& s)
+         {
+             s = L"";
+             return nullptr;
+         },
+         L""},
+        {"assign null", L"4.0",
+         [](CString& s)
+         {
+             s = static_cast<const wchar_t*>(nullptr);
+             return nullptr;
+         },
+         L""},
+        {"assign text", L"4.0",
+         [](CString& s)
+         {
+             s = L"4.5";
+             return nullptr;
+         },
+         L"4.5"},
+        {"assign 8-bit text", L"4.0",
+         [](CString& s)
+         {
+             s = "4.5";
+             return nullptr;
+         },
+         L"4.5"},
+        {"assign empty 8-bit text", L"4.0",
+         [](CString& s)
+         {
+             s = "";
+             return nullptr;
+         },
+         L""},
+        {"assign another string", L"4.0",
+         [](CString& s)
+         {
+             s = CString(L"4.5");
+             return nullptr;
+         },
+         L"4.5"},
+        {"Format", L"4.0",
+         [](CString& s)
+         {
+             s.Format(L"%s SP %d", L"4.0", 1);
+             return nullptr;
+         },
+         L"4.0 SP 1"},
+        {"GetBuffer, then write and ReleaseBuffer()", L"4.0",
+         [](CString& s)
+         {
+             wchar_t* p = s.GetBuffer(3);
+             p[0] = L'2';
+             s.ReleaseBuffer();
+             return p;
+         },
+         L"2.0"},
+        {"GetBuffer(0), then cut", L"4.0",
+         [](CString& s)
+         {
+             wchar_t* p = s.GetBuffer(0);
+             p[0] = L'\0';
+             s.ReleaseBuffer();
+             return p;
+         },
+         L""},
+        {"GetBuffer(0) of empty text", L"",
+         [](CString& s)
+         {
+             wchar_t* p = s.GetBuffer(0);
+             p[0] = L'\0';
+             s.ReleaseBuffer(0);
+             return p;
+         },
+         L""},
+    };
+    const CString empty;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CString original(c.original);
+        CString copy(original);
+        ASSERT_EQ(original.GetString(), copy.GetString()) << "the copy doesn't share the text";
+        const wchar_t* pShared = original.GetString();
+        wchar_t* pBuffer = c.write(copy);
+        if (pBuffer != nullptr)
+        {
+            EXPECT_NE(pShared, pBuffer) << "the buffer is the shared text";
+            EXPECT_NE(empty.GetString(), pBuffer) << "the buffer is the shared empty text";
+        }
+        EXPECT_EQ(c.original, Text(original));
+        EXPECT_EQ(pShared, original.GetString());
+        EXPECT_EQ(c.copy, Text(copy));
+        EXPECT_EQ(L"", Text(empty));
+    }
+}
+
 TEST(StringTest, GetBufferOfEmptyStringIsWritable)
 {
     CString a, b;
