@@ -74,7 +74,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         *pResult = OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam));
         return TRUE;
     case WM_ENDSESSION:
-        // The application's exit code, not the one the system would give.
+        // The process ends here, with the application's exit code, before the
+        // system ends it with one of its own.
         if (wParam != FALSE && this == AfxGetMainWnd())
             AfxEndSession();
         return FALSE;
