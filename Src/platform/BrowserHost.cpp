@@ -366,26 +366,6 @@ HRESULT CBrowserHost::FilterDataObject(IDataObject*, IDataObject** ppDORet)
 
 // --- IDispatch: the ambient properties
 
-HRESULT CBrowserHost::GetTypeInfoCount(UINT* pctinfo)
-{
-    if (pctinfo == nullptr)
-        return E_POINTER;
-    *pctinfo = 0;
-    return S_OK;
-}
-
-HRESULT CBrowserHost::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo)
-{
-    if (ppTInfo != nullptr)
-        *ppTInfo = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT CBrowserHost::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
-{
-    return E_NOTIMPL;
-}
-
 HRESULT CBrowserHost::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS*,
                              VARIANT* pVarResult, EXCEPINFO*, UINT*)
 {
@@ -485,26 +465,6 @@ HRESULT CBrowserHost::CSecurityManager::GetZoneMappings(DWORD, IEnumString** ppe
 HRESULT CBrowserHost::CEventSink::QueryInterface(REFIID riid, void** ppv)
 {
     return ComQueryEventSink(this, DIID_DWebBrowserEvents2, riid, ppv);
-}
-
-HRESULT CBrowserHost::CEventSink::GetTypeInfoCount(UINT* pctinfo)
-{
-    if (pctinfo == nullptr)
-        return E_POINTER;
-    *pctinfo = 0;
-    return S_OK;
-}
-
-HRESULT CBrowserHost::CEventSink::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo)
-{
-    if (ppTInfo != nullptr)
-        *ppTInfo = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT CBrowserHost::CEventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
-{
-    return E_NOTIMPL;
 }
 
 HRESULT CBrowserHost::CEventSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD,

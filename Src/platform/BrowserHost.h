@@ -12,6 +12,8 @@
 #include <servprov.h>
 #include <urlmon.h>
 
+#include "ComSupport.h"
+
 // What the site needs from whoever holds it. Not COM: the owner outlives the
 // site's attachment, and the site never deletes it.
 class CBrowserHostOwner
@@ -41,7 +43,7 @@ class CBrowserHost final : public IOleClientSite,
                            public IOleInPlaceSite,
                            public IOleInPlaceFrame,
                            public IDocHostUIHandler,
-                           public IDispatch,
+                           public CDispatchWithoutTypeInfo,
                            public IServiceProvider
 {
 public:
@@ -131,10 +133,6 @@ public:
     HRESULT STDMETHODCALLTYPE FilterDataObject(IDataObject* pDO, IDataObject** ppDORet) override;
 
     // IDispatch: the ambient properties
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
-                                            LCID lcid, DISPID* rgDispId) override;
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
                                      DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                      EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
@@ -179,7 +177,7 @@ private:
     };
 
     // The control's events, passed on to the owner while it is attached.
-    class CEventSink final : public IDispatch
+    class CEventSink final : public CDispatchWithoutTypeInfo
     {
     public:
         explicit CEventSink(CBrowserHost* pHost) noexcept : m_pHost(pHost) {}
@@ -187,10 +185,6 @@ private:
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
         ULONG STDMETHODCALLTYPE AddRef() override { return m_pHost->AddRef(); }
         ULONG STDMETHODCALLTYPE Release() override { return m_pHost->Release(); }
-        HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
-        HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-        HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
-                                                LCID lcid, DISPID* rgDispId) override;
         HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
                                          DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                          EXCEPINFO* pExcepInfo, UINT* puArgErr) override;

@@ -51,3 +51,23 @@ HRESULT ComQueryEventSink(IDispatch* pThis, REFIID riidEvents, REFIID riid, void
     pThis->AddRef();
     return S_OK;
 }
+
+HRESULT CDispatchWithoutTypeInfo::GetTypeInfoCount(UINT* pctinfo)
+{
+    if (pctinfo == nullptr)
+        return E_POINTER;
+    *pctinfo = 0;
+    return S_OK;
+}
+
+HRESULT CDispatchWithoutTypeInfo::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo)
+{
+    if (ppTInfo != nullptr)
+        *ppTInfo = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CDispatchWithoutTypeInfo::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
+{
+    return E_NOTIMPL;
+}

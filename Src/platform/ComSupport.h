@@ -11,6 +11,20 @@
 
 #include "Exceptions.h"
 
+// An IDispatch that offers no type information and no names: what the sinks
+// and the site's ambient properties are, since their callers know the DISPIDs.
+class CDispatchWithoutTypeInfo : public IDispatch
+{
+public:
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                                            LCID lcid, DISPID* rgDispId) override;
+
+protected:
+    ~CDispatchWithoutTypeInfo() = default;
+};
+
 // Holds one reference to a COM object, released when the holder goes.
 template <class T> class ComPtr
 {

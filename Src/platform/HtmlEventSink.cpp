@@ -28,26 +28,6 @@ ULONG CDHtmlSinkHandler::Release()
     return static_cast<ULONG>(InterlockedDecrement(&m_cRef));
 }
 
-HRESULT CDHtmlSinkHandler::GetTypeInfoCount(UINT* pctinfo)
-{
-    if (pctinfo == nullptr)
-        return E_POINTER;
-    *pctinfo = 0;
-    return S_OK;
-}
-
-HRESULT CDHtmlSinkHandler::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo)
-{
-    if (ppTInfo != nullptr)
-        *ppTInfo = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT CDHtmlSinkHandler::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
-{
-    return E_NOTIMPL;
-}
-
 CDHtmlEventSink::CDHtmlEventSink() noexcept : CDHtmlSinkHandler(__uuidof(HTMLDocumentEvents)) {}
 
 BOOL CDHtmlEventSink::DHtmlEventHook(HRESULT*, DISPID, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*)

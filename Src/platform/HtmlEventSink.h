@@ -8,6 +8,8 @@
 #include <mshtml.h>
 #include <mshtmdid.h>
 
+#include "ComSupport.h"
+
 class CDHtmlEventSink;
 
 // A handler gets the element where the event started; S_OK tells the page
@@ -63,16 +65,12 @@ public:                                                                         
 // The IDispatch that a connection point of the page calls. It is a part of its
 // dialog, which the dialog's owner destroys, not COM: the count only records
 // how many holders the page has, and nothing is deleted when it falls to zero.
-class CDHtmlSinkHandler : public IDispatch
+class CDHtmlSinkHandler : public CDispatchWithoutTypeInfo
 {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
-                                            LCID lcid, DISPID* rgDispId) override;
 
 protected:
     // riidEvents: the dispinterface the sink is connected as.
