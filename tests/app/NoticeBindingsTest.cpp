@@ -14,9 +14,9 @@
 
 namespace
 {
-using NoticeBindings = HtmlDialogTest;
+using NoticeBindingsTest = HtmlDialogTest;
 
-TEST_F(NoticeBindings, EventMapIsOneConstantTable)
+TEST_F(NoticeBindingsTest, EventMapIsOneConstantTable)
 {
     NoticeUnderTest dlg;
     const DHtmlEventMapEntry* pMap = dlg.GetDHtmlEventMap();
@@ -40,7 +40,7 @@ TEST_F(NoticeBindings, EventMapIsOneConstantTable)
     EXPECT_TRUE(pMap[2].pfnEventFunc == nullptr);
 }
 
-TEST_F(NoticeBindings, NothingChangesBeforeThePageDocumentExists)
+TEST_F(NoticeBindingsTest, NothingChangesBeforeThePageDocumentExists)
 {
     BOOL bFill = FALSE, bReadBack = FALSE;
     NoticeUnderTest dlg(
@@ -61,7 +61,7 @@ TEST_F(NoticeBindings, NothingChangesBeforeThePageDocumentExists)
     EXPECT_EQ(kVersion, Text(dlg.m_strVersion));
 }
 
-TEST_F(NoticeBindings, TopLevelDocumentCompleteFillsLinkAndVersion)
+TEST_F(NoticeBindingsTest, TopLevelDocumentCompleteFillsLinkAndVersion)
 {
     Page page;
     NoticeUnderTest dlg(
@@ -84,7 +84,7 @@ TEST_F(NoticeBindings, TopLevelDocumentCompleteFillsLinkAndVersion)
     page.Release();
 }
 
-TEST_F(NoticeBindings, FillRunsEachTimeTheTopLevelDocumentCompletes)
+TEST_F(NoticeBindingsTest, FillRunsEachTimeTheTopLevelDocumentCompletes)
 {
     Page page;
     NoticeUnderTest dlg(
@@ -104,7 +104,7 @@ TEST_F(NoticeBindings, FillRunsEachTimeTheTopLevelDocumentCompletes)
     page.Release();
 }
 
-TEST_F(NoticeBindings, CompletionOfAnotherDocumentDoesNotFill)
+TEST_F(NoticeBindingsTest, CompletionOfAnotherDocumentDoesNotFill)
 {
     Page page;
     auto pFrame = new FakeDocument(); // a sub-frame's document, or its window
@@ -125,7 +125,7 @@ TEST_F(NoticeBindings, CompletionOfAnotherDocumentDoesNotFill)
     page.Release();
 }
 
-TEST_F(NoticeBindings, MissingElementIsSkipped)
+TEST_F(NoticeBindingsTest, MissingElementIsSkipped)
 {
     struct Case
     {
@@ -171,7 +171,7 @@ TEST_F(NoticeBindings, MissingElementIsSkipped)
     }
 }
 
-TEST_F(NoticeBindings, ReadBackReplacesTheMembersWithWhatThePageHolds)
+TEST_F(NoticeBindingsTest, ReadBackReplacesTheMembersWithWhatThePageHolds)
 {
     struct Case
     {
@@ -213,7 +213,7 @@ TEST_F(NoticeBindings, ReadBackReplacesTheMembersWithWhatThePageHolds)
     }
 }
 
-TEST_F(NoticeBindings, ReadBackOfAPropertyThatFailsLeavesItsMember)
+TEST_F(NoticeBindingsTest, ReadBackOfAPropertyThatFailsLeavesItsMember)
 {
     Page page;
     page.version->props.erase(DISPID_IHTMLELEMENT_INNERTEXT);
@@ -233,7 +233,7 @@ TEST_F(NoticeBindings, ReadBackOfAPropertyThatFailsLeavesItsMember)
     page.Release();
 }
 
-TEST_F(NoticeBindings, AnotherDocumentDisconnectsTheFirst)
+TEST_F(NoticeBindingsTest, AnotherDocumentDisconnectsTheFirst)
 {
     Page first;
     Page second;
@@ -256,7 +256,7 @@ TEST_F(NoticeBindings, AnotherDocumentDisconnectsTheFirst)
     second.Release();
 }
 
-TEST_F(NoticeBindings, ClickOnButtonOKReadsThePageBackAndEndsWithIDOK)
+TEST_F(NoticeBindingsTest, ClickOnButtonOKReadsThePageBackAndEndsWithIDOK)
 {
     Page page;
     HRESULT hr = E_PENDING;
@@ -282,7 +282,7 @@ TEST_F(NoticeBindings, ClickOnButtonOKReadsThePageBackAndEndsWithIDOK)
     page.Release();
 }
 
-TEST_F(NoticeBindings, ClickOnButtonCancelEndsWithIDCANCELWithoutReadingBack)
+TEST_F(NoticeBindingsTest, ClickOnButtonCancelEndsWithIDCANCELWithoutReadingBack)
 {
     Page page;
     FakeElement* pCancel = page.Add(L"ButtonCancel");
@@ -319,11 +319,11 @@ void PrintTo(const Miss& miss, std::ostream* os)
     *os << miss.name;
 }
 
-class NoticeClick : public HtmlDialogTest, public ::testing::WithParamInterface<Miss>
+class NoticeClickTest : public HtmlDialogTest, public ::testing::WithParamInterface<Miss>
 {
 };
 
-TEST_P(NoticeClick, ThatMatchesNoRowLeavesTheDialogRunning)
+TEST_P(NoticeClickTest, ThatMatchesNoRowLeavesTheDialogRunning)
 {
     Page page;
     // The page's own elements by id; any other id is an element added for it.
@@ -357,7 +357,7 @@ TEST_P(NoticeClick, ThatMatchesNoRowLeavesTheDialogRunning)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ElementsAndNearMisses, NoticeClick,
+    ElementsAndNearMisses, NoticeClickTest,
     ::testing::Values(Miss{"LowerCase", L"buttonok"}, Miss{"UpperCase", L"BUTTONOK"},
                       Miss{"OneLettersCase", L"ButtonOk"}, Miss{"TrailingSpace", L"ButtonOK "},
                       Miss{"LeadingSpace", L" ButtonOK"}, Miss{"Longer", L"ButtonOKX"},
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Miss{"Link", L"dotnetLink"}, Miss{"Body", L"CkestrelDlg"}),
     [](const ::testing::TestParamInfo<Miss>& info) { return std::string(info.param.name); });
 
-TEST_F(NoticeBindings, OtherEventsOfTheButtonDoNothing)
+TEST_F(NoticeBindingsTest, OtherEventsOfTheButtonDoNothing)
 {
     const DISPID events[] = {static_cast<DISPID>(DISPID_HTMLELEMENTEVENTS_ONDBLCLICK),
                              static_cast<DISPID>(DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER),
@@ -387,7 +387,7 @@ TEST_F(NoticeBindings, OtherEventsOfTheButtonDoNothing)
     page.Release();
 }
 
-TEST_F(NoticeBindings, EventsAfterTheRunReachNoDialog)
+TEST_F(NoticeBindingsTest, EventsAfterTheRunReachNoDialog)
 {
     Page page;
     NoticeUnderTest dlg([&](NoticeUnderTest& d) { d.ConnectDocument(page.doc); });

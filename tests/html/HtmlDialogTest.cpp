@@ -77,9 +77,9 @@ constexpr DWORD kUntouched = 0xdeadbeef;
 
 // --- the real browser control
 
-using HtmlHost = HtmlDialogTest;
+using HtmlHostTest = HtmlDialogTest;
 
-TEST_F(HtmlHost, CoversTheClientAreaAndFollowsItsSize)
+TEST_F(HtmlHostTest, CoversTheClientAreaAndFollowsItsSize)
 {
     HWND hBrowser = nullptr;
     RECT rcClient{}, rcBrowser{}, rcGrownClient{}, rcGrownBrowser{};
@@ -120,7 +120,7 @@ TEST_F(HtmlHost, CoversTheClientAreaAndFollowsItsSize)
     EXPECT_FALSE(IsWindow(hBrowser)) << "the control's window outlived the dialog";
 }
 
-TEST_F(HtmlHost, HostInfoAsksForNoBorderAndNoScrollBars)
+TEST_F(HtmlHostTest, HostInfoAsksForNoBorderAndNoScrollBars)
 {
     DOCHOSTUIINFO info;
     HRESULT hr = E_PENDING;
@@ -149,7 +149,7 @@ TEST_F(HtmlHost, HostInfoAsksForNoBorderAndNoScrollBars)
 
 // Each interface the site answers is checked by calls that only that
 // interface's vtable answers this way.
-TEST_F(HtmlHost, SiteAnswersEachInterfaceOfItsTable)
+TEST_F(HtmlHostTest, SiteAnswersEachInterfaceOfItsTable)
 {
     NoticeUnderTest dlg(
         [](NoticeUnderTest& d)
@@ -306,7 +306,7 @@ TEST_F(HtmlHost, SiteAnswersEachInterfaceOfItsTable)
     EXPECT_EQ(kStillRunning, dlg.Run());
 }
 
-TEST_F(HtmlHost, SiteAndSinksAreLetGoWhenTheDialogEnds)
+TEST_F(HtmlHostTest, SiteAndSinksAreLetGoWhenTheDialogEnds)
 {
     IOleClientSite* pSite = nullptr;
     NoticeUnderTest dlg(
@@ -329,7 +329,7 @@ TEST_F(HtmlHost, SiteAndSinksAreLetGoWhenTheDialogEnds)
 // The teardown on a recording stand-in of the control (see RecordingBrowser):
 // events off, deactivated, closed, and only then the site taken away, after
 // which nothing holds the site any more.
-TEST_F(HtmlHost, TeardownEndsWithTheSiteTakenAwayAndLetGo)
+TEST_F(HtmlHostTest, TeardownEndsWithTheSiteTakenAwayAndLetGo)
 {
     auto pControl = new RecordingBrowser();
     IOleClientSite* pSite = nullptr;
@@ -370,7 +370,7 @@ TEST_F(HtmlHost, TeardownEndsWithTheSiteTakenAwayAndLetGo)
 // make the document (its NavigateError, INET_E_CANNOT_INSTANTIATE_OBJECT here).
 // A page number that the module lacks fails earlier, with another status: so
 // the URL really names the page resource.
-TEST_F(HtmlHost, PageUrlNamesThePageOfTheResourceModule)
+TEST_F(HtmlHostTest, PageUrlNamesThePageOfTheResourceModule)
 {
     wchar_t szModule[MAX_PATH];
     ASSERT_NE(0u, GetModuleFileNameW(AfxGetResourceHandle(), szModule, MAX_PATH));
@@ -482,7 +482,7 @@ private:
 // reads page 104 from the module's file, and only then does the binding fail,
 // for want of an HTML engine, with INET_E_CANNOT_INSTANTIATE_OBJECT; an
 // address whose path names no file fails earlier, with another status.
-TEST_F(HtmlHost, PageUrlEscapesTheModulePathForTheResProtocol)
+TEST_F(HtmlHostTest, PageUrlEscapesTheModulePathForTheResProtocol)
 {
     struct
     {
@@ -526,7 +526,7 @@ TEST_F(HtmlHost, PageUrlEscapesTheModulePathForTheResProtocol)
     }
 }
 
-TEST_F(HtmlHost, CaptionStaysTheTemplates)
+TEST_F(HtmlHostTest, CaptionStaysTheTemplates)
 {
     std::wstring strRunning;
     NoticeUnderTest dlg([&](NoticeUnderTest& d) { strRunning = WindowText(d.m_hWnd); });
@@ -535,7 +535,7 @@ TEST_F(HtmlHost, CaptionStaysTheTemplates)
     EXPECT_EQ(dlg.strInitCaption, strRunning);
 }
 
-TEST_F(HtmlHost, ControlThatIsNoWebBrowserEndsTheRun)
+TEST_F(HtmlHostTest, ControlThatIsNoWebBrowserEndsTheRun)
 {
     auto pControl = new FakeOleObject();
     NoticeUnderTest dlg;
@@ -555,7 +555,7 @@ TEST_F(HtmlHost, ControlThatIsNoWebBrowserEndsTheRun)
     EXPECT_EQ(0u, pControl->Release());
 }
 
-TEST_F(HtmlHost, ControlThatCannotBeMadeEndsTheRun)
+TEST_F(HtmlHostTest, ControlThatCannotBeMadeEndsTheRun)
 {
     NoticeUnderTest dlg;
     dlg.createControl = [](IOleObject** pp)
@@ -576,7 +576,7 @@ TEST_F(HtmlHost, ControlThatCannotBeMadeEndsTheRun)
 // control and its documents would ask: the download-control ambient and the
 // security manager that the site serves.
 
-using HtmlLockdown = HtmlDialogTest;
+using HtmlLockdownTest = HtmlDialogTest;
 
 // The site that the real control holds, with a reference of the caller's own.
 HRESULT GetSite(NoticeUnderTest& d, IOleClientSite** ppSite)
@@ -599,7 +599,7 @@ HRESULT GetSecurityManager(IUnknown* pSite, IInternetSecurityManager** ppManager
                                     reinterpret_cast<void**>(ppManager));
 }
 
-TEST_F(HtmlLockdown, AmbientDownloadControlLetsNoScriptJavaOrControlIn)
+TEST_F(HtmlLockdownTest, AmbientDownloadControlLetsNoScriptJavaOrControlIn)
 {
     struct Case
     {
@@ -669,7 +669,7 @@ TEST_F(HtmlLockdown, AmbientDownloadControlLetsNoScriptJavaOrControlIn)
     EXPECT_EQ(0u, pSite->Release());
 }
 
-TEST_F(HtmlLockdown, SecurityManagerRefusesScriptAndControlsAndLeavesTheRestToTheZones)
+TEST_F(HtmlLockdownTest, SecurityManagerRefusesScriptAndControlsAndLeavesTheRestToTheZones)
 {
     struct Case
     {
@@ -770,7 +770,7 @@ TEST_F(HtmlLockdown, SecurityManagerRefusesScriptAndControlsAndLeavesTheRestToTh
     EXPECT_EQ(0u, pSite->Release()) << "the security manager kept the site";
 }
 
-TEST_F(HtmlLockdown, SiteServesOnlyTheSecurityManagerWhichSharesItsCount)
+TEST_F(HtmlLockdownTest, SiteServesOnlyTheSecurityManagerWhichSharesItsCount)
 {
     NoticeUnderTest dlg(
         [](NoticeUnderTest& d)
@@ -840,9 +840,9 @@ TEST_F(HtmlLockdown, SiteServesOnlyTheSecurityManagerWhichSharesItsCount)
 
 // --- the control's events, delivered to the dialog's own sink
 
-using HtmlBrowserEvents = HtmlDialogTest;
+using HtmlBrowserEventsTest = HtmlDialogTest;
 
-TEST_F(HtmlBrowserEvents, DocumentCompleteFillsOnlyForTheTopLevelBrowser)
+TEST_F(HtmlBrowserEventsTest, DocumentCompleteFillsOnlyForTheTopLevelBrowser)
 {
     Page page;
     auto pFrame = new FakeDocument();
@@ -873,7 +873,7 @@ TEST_F(HtmlBrowserEvents, DocumentCompleteFillsOnlyForTheTopLevelBrowser)
     page.Release();
 }
 
-TEST_F(HtmlBrowserEvents, NavigateCompleteOfAFrameKeepsThePage)
+TEST_F(HtmlBrowserEventsTest, NavigateCompleteOfAFrameKeepsThePage)
 {
     Page page;
     auto pFrame = new FakeDocument();
@@ -905,7 +905,7 @@ TEST_F(HtmlBrowserEvents, NavigateCompleteOfAFrameKeepsThePage)
 // No exception of the dialog's handling of the control's events unwinds into
 // the control: it is reported to the user, the control gets S_OK, and the
 // dialog goes on.
-TEST_F(HtmlBrowserEvents, ExceptionOfTheirHandlingIsReportedAndTheDialogGoesOn)
+TEST_F(HtmlBrowserEventsTest, ExceptionOfTheirHandlingIsReportedAndTheDialogGoesOn)
 {
     struct ThrowingNotice : NoticeUnderTest
     {
@@ -937,7 +937,7 @@ TEST_F(HtmlBrowserEvents, ExceptionOfTheirHandlingIsReportedAndTheDialogGoesOn)
     }
 }
 
-TEST_F(HtmlBrowserEvents, PageTitleReachesTheCaptionOnlyWhenAskedFor)
+TEST_F(HtmlBrowserEventsTest, PageTitleReachesTheCaptionOnlyWhenAskedFor)
 {
     for (BOOL bUseHtmlTitle : {FALSE, TRUE})
     {
@@ -955,7 +955,7 @@ TEST_F(HtmlBrowserEvents, PageTitleReachesTheCaptionOnlyWhenAskedFor)
     }
 }
 
-TEST_F(HtmlBrowserEvents, SinkIsAnInterfaceOfItsOwnOnTheSitesCount)
+TEST_F(HtmlBrowserEventsTest, SinkIsAnInterfaceOfItsOwnOnTheSitesCount)
 {
     NoticeUnderTest dlg(
         [](NoticeUnderTest& d)

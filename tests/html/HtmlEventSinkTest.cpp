@@ -78,7 +78,7 @@ END_DHTML_EVENT_MAP()
 // Every test routes events of pages of one element, "first", which the map's
 // rows name. By TearDown the test's dialogs are gone and have let each page
 // go: the test's references are the last ones.
-class HtmlEventRouting : public HtmlDialogTest
+class HtmlEventRoutingTest : public HtmlDialogTest
 {
 protected:
     struct OneElementPage
@@ -111,7 +111,7 @@ private:
     std::vector<OneElementPage> m_pages;
 };
 
-TEST_F(HtmlEventRouting, FirstMatchingRowWinsAndGetsTheSourceElement)
+TEST_F(HtmlEventRoutingTest, FirstMatchingRowWinsAndGetsTheSourceElement)
 {
     const OneElementPage page = NewPage();
     RoutingDlg dlg;
@@ -121,7 +121,7 @@ TEST_F(HtmlEventRouting, FirstMatchingRowWinsAndGetsTheSourceElement)
     EXPECT_EQ((std::vector<std::string>{"first click on first", "double click"}), dlg.calls);
 }
 
-TEST_F(HtmlEventRouting, HandlersAnswerGoesToThePageAndItsEvent)
+TEST_F(HtmlEventRoutingTest, HandlersAnswerGoesToThePageAndItsEvent)
 {
     struct Case
     {
@@ -147,7 +147,7 @@ TEST_F(HtmlEventRouting, HandlersAnswerGoesToThePageAndItsEvent)
 // No exception of a handler unwinds into the page: the sink reports it to the
 // user, answers DISP_E_EXCEPTION and sets no result on the event; the next
 // event is routed as usual.
-TEST_F(HtmlEventRouting, HandlersExceptionIsReportedAndAnsweredAsDispException)
+TEST_F(HtmlEventRoutingTest, HandlersExceptionIsReportedAndAnsweredAsDispException)
 {
     for (const Raise& r : kRaises)
     {
@@ -167,7 +167,7 @@ TEST_F(HtmlEventRouting, HandlersExceptionIsReportedAndAnsweredAsDispException)
     }
 }
 
-TEST_F(HtmlEventRouting, HookSeesEventsBeforeTheMap)
+TEST_F(HtmlEventRoutingTest, HookSeesEventsBeforeTheMap)
 {
     const OneElementPage page = NewPage();
     RoutingDlg dlg;
@@ -178,7 +178,7 @@ TEST_F(HtmlEventRouting, HookSeesEventsBeforeTheMap)
     EXPECT_EQ(0, page.doc->Window()->nEventGets) << "the map was asked too";
 }
 
-TEST_F(HtmlEventRouting, EventWithoutSourceElementRunsNothing)
+TEST_F(HtmlEventRoutingTest, EventWithoutSourceElementRunsNothing)
 {
     const OneElementPage page = NewPage();
     RoutingDlg dlg;
@@ -188,7 +188,7 @@ TEST_F(HtmlEventRouting, EventWithoutSourceElementRunsNothing)
 }
 
 // An element that a map could name: an empty map still routes nothing.
-TEST_F(HtmlEventRouting, EmptyMapAnswersMemberNotFound)
+TEST_F(HtmlEventRoutingTest, EmptyMapAnswersMemberNotFound)
 {
     struct PlainDlg : CDHtmlDialog
     {
@@ -205,7 +205,7 @@ TEST_F(HtmlEventRouting, EmptyMapAnswersMemberNotFound)
     EXPECT_EQ(0, page.doc->Window()->nEventGets);
 }
 
-TEST_F(HtmlEventRouting, DocumentSinkAnswersItsDispinterfaces)
+TEST_F(HtmlEventRoutingTest, DocumentSinkAnswersItsDispinterfaces)
 {
     RoutingDlg dlg;
     IDispatch* pSink = dlg.DocumentSink();

@@ -152,7 +152,7 @@ const Build kBuilds[] = {
     {"TestBuild", KESTREL_TEST_EXE, L"amd64", IMAGE_FILE_MACHINE_AMD64, 0x20B},
 };
 
-class Resources : public ::testing::TestWithParam<Build>
+class ResourcesTest : public ::testing::TestWithParam<Build>
 {
 protected:
     void SetUp() override
@@ -182,7 +182,7 @@ protected:
 
 // ---------------------------------------------------------------- the file
 
-TEST_P(Resources, PeHeaderIsAGuiProgramForItsMachine)
+TEST_P(ResourcesTest, PeHeaderIsAGuiProgramForItsMachine)
 {
     Bytes file = ReadWholeFile(m_path);
     ASSERT_GE(file.size(), 0x200u);
@@ -207,7 +207,7 @@ TEST_P(Resources, PeHeaderIsAGuiProgramForItsMachine)
 }
 
 // Every resource of the program: the manifest alone is US English, the rest Russian.
-TEST_P(Resources, InventoryIsExactlyTheProgramsResources)
+TEST_P(ResourcesTest, InventoryIsExactlyTheProgramsResources)
 {
     using Key = std::tuple<std::wstring, std::wstring, WORD>;
     std::set<Key> found;
@@ -249,7 +249,7 @@ TEST_P(Resources, InventoryIsExactlyTheProgramsResources)
 
 // ---------------------------------------------------------------- dialog 102
 
-TEST_P(Resources, DialogTemplateMatchesItsFieldTable)
+TEST_P(ResourcesTest, DialogTemplateMatchesItsFieldTable)
 {
     Bytes t = Find(RT_DIALOG, 102, kRussian);
     ASSERT_FALSE(t.empty());
@@ -280,7 +280,7 @@ TEST_P(Resources, DialogTemplateMatchesItsFieldTable)
     EXPECT_EQ(r.Offset(), t.size()) << "nothing may follow the face name: no controls";
 }
 
-TEST_P(Resources, DialogStyleHasNoSystemMenuNoSizingAndNoCentring)
+TEST_P(ResourcesTest, DialogStyleHasNoSystemMenuNoSizingAndNoCentring)
 {
     Bytes t = Find(RT_DIALOG, 102, kRussian);
     ASSERT_GE(t.size(), 16u);
@@ -311,7 +311,7 @@ TEST_P(Resources, DialogStyleHasNoSystemMenuNoSizingAndNoCentring)
 
 // ---------------------------------------------------------------- icon 128
 
-TEST_P(Resources, IconGroupNamesOneSixteenColourImage)
+TEST_P(ResourcesTest, IconGroupNamesOneSixteenColourImage)
 {
     Bytes g = Find(RT_GROUP_ICON, 128, kRussian);
     ASSERT_EQ(g.size(), 6u + 14u);
@@ -333,7 +333,7 @@ TEST_P(Resources, IconGroupNamesOneSixteenColourImage)
     EXPECT_EQ(LookupIconIdFromDirectoryEx(g.data(), TRUE, 48, 48, LR_DEFAULTCOLOR), 1);
 }
 
-TEST_P(Resources, IconImageIsBlackLetteringOnTransparentGround)
+TEST_P(ResourcesTest, IconImageIsBlackLetteringOnTransparentGround)
 {
     Bytes img = Find(RT_ICON, 1, kRussian);
     ASSERT_EQ(img.size(), 1640u);
@@ -423,7 +423,7 @@ TEST_P(Resources, IconImageIsBlackLetteringOnTransparentGround)
 // Byte for byte what make-icon.py makes (built into the build tree): the
 // group is the file's directory with an id in place of each image's offset,
 // and image 1 is the file's one image.
-TEST_P(Resources, IconIsExactlyWhatMakeIconMakes)
+TEST_P(ResourcesTest, IconIsExactlyWhatMakeIconMakes)
 {
     const std::wstring icoPath = DosPath(KESTREL_EXPECTED_ICON);
     ASSERT_FALSE(icoPath.empty());
@@ -542,7 +542,7 @@ bool ToElement(IXMLDOMNode* node, Element& e)
     return ok;
 }
 
-TEST_P(Resources, ManifestIsUsEnglishUtf8WithoutBomOrDeclaration)
+TEST_P(ResourcesTest, ManifestIsUsEnglishUtf8WithoutBomOrDeclaration)
 {
     Bytes m = Find(RT_MANIFEST, 1, kEnglishUs);
     ASSERT_FALSE(m.empty());
@@ -553,7 +553,7 @@ TEST_P(Resources, ManifestIsUsEnglishUtf8WithoutBomOrDeclaration)
     EXPECT_EQ(text.find_first_not_of(L" \t\r\n"), text.find(L"<assembly"));
 }
 
-TEST_P(Resources, ManifestAsksForNoElevationAndCommonControls6)
+TEST_P(ResourcesTest, ManifestAsksForNoElevationAndCommonControls6)
 {
     Bytes m = Find(RT_MANIFEST, 1, kEnglishUs);
     ASSERT_FALSE(m.empty());
@@ -611,7 +611,7 @@ TEST_P(Resources, ManifestAsksForNoElevationAndCommonControls6)
 
 // ---------------------------------------------------------------- version
 
-TEST_P(Resources, VersionFixedPart)
+TEST_P(ResourcesTest, VersionFixedPart)
 {
     Bytes v = Find(RT_VERSION, 1, kRussian);
     ASSERT_FALSE(v.empty());
@@ -657,7 +657,7 @@ const struct
     {L"ProductVersion", L"1.0.0.1"},
 };
 
-TEST_P(Resources, VersionStringsAndTranslation)
+TEST_P(ResourcesTest, VersionStringsAndTranslation)
 {
     Bytes v = Find(RT_VERSION, 1, kRussian);
     ASSERT_FALSE(v.empty());
@@ -725,7 +725,7 @@ VersionNode WalkVersion(const uint8_t* p, size_t size)
     return node;
 }
 
-TEST_P(Resources, VersionHoldsOneStringTableInOrder)
+TEST_P(ResourcesTest, VersionHoldsOneStringTableInOrder)
 {
     Bytes v = Find(RT_VERSION, 1, kRussian);
     ASSERT_GE(v.size(), 6u);
@@ -868,7 +868,7 @@ const wchar_t kAnchor[] =
 // "ОК" in Cyrillic capitals, not Latin.
 const wchar_t kButton[] = L"<button style=\"WIDTH:100\" id=\"ButtonOK\">\u041E\u041A</button>";
 
-TEST_P(Resources, PageIsRussian845BytesOfWindows1251)
+TEST_P(ResourcesTest, PageIsRussian845BytesOfWindows1251)
 {
     Bytes b = Find(RT_HTML, 104, kRussian);
     ASSERT_EQ(b.size(), 845u);
@@ -887,7 +887,7 @@ TEST_P(Resources, PageIsRussian845BytesOfWindows1251)
         << "the button's text is not the bytes CE CA";
 }
 
-TEST_P(Resources, PageFollowsItsLineTable)
+TEST_P(ResourcesTest, PageFollowsItsLineTable)
 {
     Page page = SplitPage(Find(RT_HTML, 104, kRussian));
     ASSERT_EQ(page.lines.size(), 22u);
@@ -941,7 +941,7 @@ TEST_P(Resources, PageFollowsItsLineTable)
         EXPECT_EQ(Narrow(Trim(page.lines[w.line - 1])), Narrow(w.text)) << "line " << w.line;
 }
 
-TEST_P(Resources, PageHasNoDoctypeTitleScriptOrStyleSheet)
+TEST_P(ResourcesTest, PageHasNoDoctypeTitleScriptOrStyleSheet)
 {
     std::wstring text = Decode(Find(RT_HTML, 104, kRussian), 1251);
     ASSERT_FALSE(text.empty());
@@ -950,7 +950,7 @@ TEST_P(Resources, PageHasNoDoctypeTitleScriptOrStyleSheet)
         EXPECT_EQ(text.find(banned), std::wstring::npos) << Narrow(banned);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, Resources, ::testing::ValuesIn(kBuilds),
+INSTANTIATE_TEST_SUITE_P(Builds, ResourcesTest, ::testing::ValuesIn(kBuilds),
                          [](const ::testing::TestParamInfo<Build>& info)
                          { return std::string(info.param.name); });
 } // namespace
