@@ -611,7 +611,7 @@ TEST_P(ResourcesTest, ManifestAsksForNoElevationAndCommonControls6)
 
 // ---------------------------------------------------------------- version
 
-TEST_P(ResourcesTest, VersionFixedPart)
+TEST_P(ResourcesTest, VersionFixedPartMatchesItsFieldTable)
 {
     Bytes v = Find(RT_VERSION, 1, kRussian);
     ASSERT_FALSE(v.empty());
@@ -657,7 +657,7 @@ const struct
     {L"ProductVersion", L"1.0.0.1"},
 };
 
-TEST_P(ResourcesTest, VersionStringsAndTranslation)
+TEST_P(ResourcesTest, VersionStringsStandUnderTheRussianTranslation)
 {
     Bytes v = Find(RT_VERSION, 1, kRussian);
     ASSERT_FALSE(v.empty());
