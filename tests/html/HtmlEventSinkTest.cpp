@@ -75,9 +75,9 @@ DHTML_EVENT_ONCLICK(L"first", OnSecondClick)
 DHTML_EVENT(DISPID_HTMLELEMENTEVENTS_ONDBLCLICK, L"first", OnDoubleClick)
 END_DHTML_EVENT_MAP()
 
-// Every test routes events of pages of one element, "first", which the map's
-// rows name. By TearDown the test's dialogs are gone and have let each page
-// go: the test's references are the last ones.
+// The pages that the tests route events of: one element each, "first", which
+// the map's rows name. By TearDown the test's dialogs are gone and have let
+// each page go: the test's references are the last ones.
 class HtmlEventRoutingTest : public HtmlDialogTest
 {
 protected:
