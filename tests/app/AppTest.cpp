@@ -583,7 +583,7 @@ TEST_F(ProgramTest, LanguageLibrarysCodeNeverRuns)
 
 // --- The platform's start-up without an application object. ---
 
-TEST(StartUp, WithoutAnApplicationObjectEndsWithMinusOne)
+TEST(StartUpTest, WithoutAnApplicationObjectEndsWithMinusOne)
 {
     ProgramRun run(WinePath(KESTREL_NO_APP_EXE));
     ASSERT_TRUE(run.Started());

@@ -117,7 +117,7 @@ const Request kRequests[] = {
     {"WithoutAMainWindow", 0, false, 0},
 };
 
-class HelpRoute : public ::testing::TestWithParam<Request>
+class HelpRouteTest : public ::testing::TestWithParam<Request>
 {
 protected:
     void SetUp() override
@@ -129,7 +129,7 @@ protected:
     HelpRecordingApp m_app;
 };
 
-TEST_P(HelpRoute, ReachesTheApplicationsOnHelpOnlyForPlainF1)
+TEST_P(HelpRouteTest, ReachesTheApplicationsOnHelpOnlyForPlainF1)
 {
     const Request& request = GetParam();
     bool bHeld = false;
@@ -148,7 +148,7 @@ TEST_P(HelpRoute, ReachesTheApplicationsOnHelpOnlyForPlainF1)
     EXPECT_EQ(nullptr, m_app.m_pMainWnd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, HelpRoute, ::testing::ValuesIn(kRequests),
+INSTANTIATE_TEST_SUITE_P(Requests, HelpRouteTest, ::testing::ValuesIn(kRequests),
                          [](const ::testing::TestParamInfo<Request>& info)
                          { return std::string(info.param.name); });
 } // namespace

@@ -125,7 +125,7 @@ class CheckLayoutTest : public CheckTest, public ::testing::WithParamInterface<L
 {
 };
 
-TEST_P(CheckLayoutTest, ResultLinkAndVersion)
+TEST_P(CheckLayoutTest, ResultLinkAndVersionFollowTheLayout)
 {
     GetParam().build(reg);
     CString link, version;

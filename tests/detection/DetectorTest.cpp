@@ -162,7 +162,7 @@ class FormatVersionTest : public ::testing::TestWithParam<FormatCase>
 {
 };
 
-TEST_P(FormatVersionTest, Text)
+TEST_P(FormatVersionTest, AppendsTheServicePackUnlessZero)
 {
     CString version(GetParam().version);
     EXPECT_EQ(GetParam().text,

@@ -81,7 +81,7 @@ class ReadStringValueTest : public ValueTest, public ::testing::WithParamInterfa
 {
 };
 
-TEST_P(ReadStringValueTest, Text)
+TEST_P(ReadStringValueTest, ReadsTheValueAsTerminatedText)
 {
     Store(L"Version", GetParam().value);
     const ScopedKey key = OpenKey();
@@ -172,7 +172,7 @@ class ReadVersionValueTest : public ValueTest, public ::testing::WithParamInterf
 {
 };
 
-TEST_P(ReadVersionValueTest, Text)
+TEST_P(ReadVersionValueTest, TakesTargetVersionElseVersion)
 {
     const VersionCase& c = GetParam();
     Store(L"TargetVersion", c.targetVersion);

@@ -69,7 +69,7 @@ HRESULT Fire(IDispatch* pSink, DISPID dispid, DISPPARAMS* pParams)
 
 // The test holds the site's first reference, which must be the last one left
 // when the test ends; a test that lets it go earlier sets host to null.
-class BrowserHostOwner : public ::testing::Test
+class BrowserHostOwnerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -100,7 +100,7 @@ private:
     ScopedWindow m_window;
 };
 
-TEST_F(BrowserHostOwner, GetWindowIsTheOwnersWindow)
+TEST_F(BrowserHostOwnerTest, GetWindowIsTheOwnersWindow)
 {
     // The in-place site and the frame each answer as an IOleWindow.
     ComPtr<IOleWindow> spWindow = Query<IOleWindow>(Site());
@@ -117,7 +117,7 @@ TEST_F(BrowserHostOwner, GetWindowIsTheOwnersWindow)
     EXPECT_EQ(S_OK, spSite->CanInPlaceActivate());
 }
 
-TEST_F(BrowserHostOwner, WindowContextIsTheOwnersClientArea)
+TEST_F(BrowserHostOwnerTest, WindowContextIsTheOwnersClientArea)
 {
     ComPtr<IOleInPlaceSite> spSite = Query<IOleInPlaceSite>(Site());
     IOleInPlaceFrame* pFrame = nullptr;
@@ -138,7 +138,7 @@ TEST_F(BrowserHostOwner, WindowContextIsTheOwnersClientArea)
     pFrame->Release();
 }
 
-TEST_F(BrowserHostOwner, OwnerWithoutAWindowGetsNoActivation)
+TEST_F(BrowserHostOwnerTest, OwnerWithoutAWindowGetsNoActivation)
 {
     owner.hWnd = nullptr;
     ComPtr<IOleInPlaceSite> spSite = Query<IOleInPlaceSite>(Site());
@@ -148,7 +148,7 @@ TEST_F(BrowserHostOwner, OwnerWithoutAWindowGetsNoActivation)
     EXPECT_EQ(S_FALSE, spSite->CanInPlaceActivate());
 }
 
-TEST_F(BrowserHostOwner, HostInfoCarriesTheOwnersFlagsAsTheyAreNow)
+TEST_F(BrowserHostOwnerTest, HostInfoCarriesTheOwnersFlagsAsTheyAreNow)
 {
     const DWORD flags[] = {0, DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO,
                            DOCHOSTUIFLAG_DIALOG | DOCHOSTUIFLAG_DISABLE_HELP_MENU |
@@ -168,7 +168,7 @@ TEST_F(BrowserHostOwner, HostInfoCarriesTheOwnersFlagsAsTheyAreNow)
     EXPECT_EQ(E_POINTER, spHandler->GetHostInfo(nullptr));
 }
 
-TEST_F(BrowserHostOwner, HostInfoWritesOnlyWhatCbSizeCovers)
+TEST_F(BrowserHostOwnerTest, HostInfoWritesOnlyWhatCbSizeCovers)
 {
     struct Case
     {
@@ -196,7 +196,7 @@ TEST_F(BrowserHostOwner, HostInfoWritesOnlyWhatCbSizeCovers)
     }
 }
 
-TEST_F(BrowserHostOwner, ControlsEventsReachTheOwnerAsSent)
+TEST_F(BrowserHostOwnerTest, ControlsEventsReachTheOwnerAsSent)
 {
     const DISPID dispids[] = {DISPID_BEFORENAVIGATE2, DISPID_NAVIGATECOMPLETE2,
                               DISPID_DOCUMENTCOMPLETE, DISPID_TITLECHANGE, DISPID_NAVIGATEERROR};
@@ -220,7 +220,7 @@ TEST_F(BrowserHostOwner, ControlsEventsReachTheOwnerAsSent)
     }
 }
 
-TEST_F(BrowserHostOwner, DetachedSiteReachesTheOwnerNoMore)
+TEST_F(BrowserHostOwnerTest, DetachedSiteReachesTheOwnerNoMore)
 {
     host->Detach();
     DISPPARAMS noArgs = {nullptr, nullptr, 0, 0};
@@ -241,7 +241,7 @@ TEST_F(BrowserHostOwner, DetachedSiteReachesTheOwnerNoMore)
 
 // As the dialog's teardown does inside an event: the control lets the sink go
 // (Unadvise), the owner detaches the site and drops its own reference.
-TEST_F(BrowserHostOwner, OwnerMayLetTheSiteGoWhileItHandlesAnEvent)
+TEST_F(BrowserHostOwnerTest, OwnerMayLetTheSiteGoWhileItHandlesAnEvent)
 {
     IDispatch* pSink = host->GetBrowserEventSink();
     EXPECT_EQ(2u, pSink->AddRef()); // the control's, as Advise takes it
@@ -261,7 +261,7 @@ TEST_F(BrowserHostOwner, OwnerMayLetTheSiteGoWhileItHandlesAnEvent)
     EXPECT_EQ(1u, owner.events.size());
 }
 
-TEST_F(BrowserHostOwner, OneCountForTheSiteItsSinkAndItsSecurityManager)
+TEST_F(BrowserHostOwnerTest, OneCountForTheSiteItsSinkAndItsSecurityManager)
 {
     IOleInPlaceSite* pSite = nullptr;
     ASSERT_EQ(S_OK, host->QueryInterface(IID_PPV_ARGS(&pSite)));
@@ -280,7 +280,7 @@ TEST_F(BrowserHostOwner, OneCountForTheSiteItsSinkAndItsSecurityManager)
 
 // Wine's web browser control in a site whose owner is no dialog: what the
 // control needs of its owner, the site gives it.
-TEST_F(BrowserHostOwner, RealControlActivatesInTheOwnersWindowAndReachesItsOwner)
+TEST_F(BrowserHostOwnerTest, RealControlActivatesInTheOwnersWindowAndReachesItsOwner)
 {
     struct OleForControls
     {

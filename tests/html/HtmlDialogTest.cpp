@@ -1,18 +1,8 @@
-// The HTML dialog layer and the notice's page bindings.
-//
-// The notice runs for real: DoModal with template 102 and the program's
-// resources, and Wine's own web browser control created in the dialog. But
-// Wine's HTML engine add-on is missing on these machines, so that control never
-// makes a document: it fails the page's navigation, and no NavigateComplete2 or
-// DocumentComplete ever comes. The page is therefore played by the doubles of
-// HtmlDoubles.h: while the dialog runs, a test hands it a document double the
-// way the layer takes one on NavigateComplete2 (ConnectDocument), signals the
-// top-level DocumentComplete with the real control's own dispatch, and clicks by
-// firing the events that the page would send to the connected sink.
-#include "HtmlDoubles.h"
+// The HTML dialog layer: its browser site, what the site lets a page run, and
+// the real control's events, with the notice run modally and Wine's own web
+// browser control in it (see HtmlHarness.h for how the page is played).
+#include "HtmlHarness.h"
 
-#include "app/kestrelDlg.h"
-#include "platform/AppEntry.h"
 #include "platform/WinApp.h"
 #include "support/MessageBoxCatcher.h"
 
@@ -30,291 +20,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <new>
-#include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace
 {
-// AfxWinInit wants the one application object.
-CWinApp g_app;
-
-const wchar_t kLink[] = L"https://www.microsoft.com/download/en/details.aspx?id=24872";
-const wchar_t kPageHref[] = L"https://www.microsoft.com/download/en/details.aspx?id=22";
-const wchar_t kLinkText[] = L"Установка .Net Framework";
-const wchar_t kVersion[] = L"4.0";
-
-constexpr UINT WM_RUN_SCRIPT = WM_APP + 0x40;
-constexpr UINT WM_SCRIPT_DONE = WM_APP + 0x41;
-constexpr UINT_PTR kWatchdogTimer = 0x4b57;
-// End codes that no button of the page gives.
-constexpr INT_PTR kStillRunning = 0x5717; // the script had done and the dialog still ran
-constexpr INT_PTR kWatchdog = 0x3d09;     // nothing ended the dialog in time
-
-IUnknown* const kGarbage = reinterpret_cast<IUnknown*>(0xdeadbeef);
-
-// What the platform tells the user about an exception that it stopped.
-const wchar_t kMemoryText[] = L"Недостаточно памяти для выполнения операции.";
-const wchar_t kInternalText[] = L"Внутренняя ошибка программы.";
-
-// Exceptions a handler may throw: the platform's own and any other.
-struct Raise
-{
-    const char* what;
-    std::function<void()> raise;
-    const wchar_t* report;
-};
-const Raise kRaises[] = {
-    {"CMemoryException", [] { AfxThrowMemoryException(); }, kMemoryText},
-    {"std::bad_alloc", [] { throw std::bad_alloc(); }, kMemoryText},
-    {"int", [] { throw 42; }, kInternalText},
-};
-
-std::wstring Text(const CString& str)
-{
-    return std::wstring(str.GetString(), static_cast<size_t>(str.GetLength()));
-}
-
-std::wstring WindowText(HWND hWnd)
-{
-    wchar_t sz[256] = L"";
-    GetWindowTextW(hWnd, sz, ARRAYSIZE(sz));
-    return sz;
-}
-
-std::string Narrow(const std::wstring& str)
-{
-    std::string s;
-    for (wchar_t ch : str)
-        s += ch < 128 ? static_cast<char>(ch) : '?';
-    return s;
-}
-
-// One DWebBrowserEvents2 event of the real control.
-struct BrowserEvent
-{
-    DISPID dispid;
-    std::wstring url;
-    LONG status; // NavigateError's status code
-};
-
-const VARIANT* Deref(const VARIANT* pVar)
-{
-    return V_VT(pVar) == (VT_VARIANT | VT_BYREF) ? V_VARIANTREF(pVar) : pVar;
-}
-
-// A second sink on the real control's DWebBrowserEvents2, beside the dialog's
-// own: it records what the control did. A part of the test dialog, so its
-// count only records holders.
-class BrowserEventLog final : public IDispatch
-{
-public:
-    std::vector<BrowserEvent> events;
-    LONG refs = 0;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
-    {
-        *ppv = nullptr;
-        if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) &&
-            !IsEqualIID(riid, DIID_DWebBrowserEvents2))
-            return E_NOINTERFACE;
-        *ppv = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
-    KESTREL_DISPATCH_STUBS()
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispid, REFIID, LCID, WORD, DISPPARAMS* pParams,
-                                     VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        BrowserEvent event{dispid, L"", 0};
-        // BeforeNavigate2 and NavigateError: (pDisp, URL, ...); the status code
-        // is NavigateError's fourth argument.
-        if ((dispid == DISPID_BEFORENAVIGATE2 || dispid == DISPID_NAVIGATEERROR ||
-             dispid == DISPID_NAVIGATECOMPLETE2 || dispid == DISPID_DOCUMENTCOMPLETE) &&
-            pParams->cArgs >= 2)
-        {
-            const VARIANT* pUrl = Deref(&pParams->rgvarg[pParams->cArgs - 2]);
-            if (V_VT(pUrl) == VT_BSTR && V_BSTR(pUrl) != nullptr)
-                event.url = V_BSTR(pUrl);
-        }
-        if (dispid == DISPID_NAVIGATEERROR && pParams->cArgs == 5)
-        {
-            const VARIANT* pStatus = Deref(&pParams->rgvarg[1]);
-            if (V_VT(pStatus) == VT_I4)
-                event.status = V_I4(pStatus);
-        }
-        events.push_back(event);
-        return S_OK;
-    }
-
-    const BrowserEvent* Find(DISPID dispid) const
-    {
-        for (const BrowserEvent& event : events)
-            if (event.dispid == dispid)
-                return &event;
-        return nullptr;
-    }
-
-    std::string Describe() const
-    {
-        std::string s;
-        for (const BrowserEvent& event : events)
-        {
-            char sz[64];
-            std::snprintf(sz, sizeof(sz), "%s%ld", s.empty() ? "" : ", ", event.dispid);
-            s += sz;
-            if (!event.url.empty())
-                s += " " + Narrow(event.url);
-            if (event.status != 0)
-            {
-                std::snprintf(sz, sizeof(sz), " status 0x%08lx", event.status);
-                s += sz;
-            }
-        }
-        return s;
-    }
-};
-
-// The notice, run modally with a script that runs inside its modal loop once
-// the dialog is up and the real control has done what it does at start.
-class NoticeUnderTest : public CkestrelDlg
-{
-public:
-    using Script = std::function<void(NoticeUnderTest&)>;
-
-    explicit NoticeUnderTest(Script script = {}) : m_script(std::move(script))
-    {
-        SetVersion(kVersion);
-        SetLink(kLink);
-    }
-
-    using CDHtmlDialog::ConnectDocument;
-    using CDHtmlDialog::GetBrowserEventSink;
-    using CDHtmlDialog::m_bUseHtmlTitle;
-    using CDHtmlDialog::m_dwHostFlags;
-    using CDHtmlDialog::m_nHtmlResID;
-    using CDHtmlDialog::m_pBrowserApp;
-    using CDHtmlDialog::m_spHtmlDoc;
-    using CDHtmlDialog::OnDocumentComplete;
-    using CDHtmlDialog::OnNavigateComplete;
-    using CkestrelDlg::m_strLink;
-    using CkestrelDlg::m_strVersion;
-
-    static DHEVTFUNC OkHandler() { return static_cast<DHEVTFUNC>(&NoticeUnderTest::OnButtonOK); }
-    static DHEVTFUNC CancelHandler()
-    {
-        return static_cast<DHEVTFUNC>(&NoticeUnderTest::OnButtonCancel);
-    }
-
-    INT_PTR Run()
-    {
-        const INT_PTR nResult = DoModal();
-        // What the script left in the queue when a click ended the run.
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, WM_RUN_SCRIPT, WM_SCRIPT_DONE, PM_REMOVE))
-        {
-        }
-        return nResult;
-    }
-
-    // The dialog's sink for the page's events, as the page's connection point
-    // would be handed it.
-    IDispatch* DocumentSink() { return static_cast<CDHtmlEventSink*>(this); }
-    // The real control's top-level dispatch.
-    IDispatch* Browser() { return m_pBrowserApp.Get(); }
-
-    // Makes the control's creation fail or give something else; null: the real one.
-    std::function<HRESULT(IOleObject**)> createControl;
-
-    // What OnInitDialog left behind.
-    bool bInitWindow = false;
-    bool bInitBrowser = false;
-    bool bInitDocument = true;
-    std::wstring strInitCaption;
-    std::wstring strInitLink;
-    std::wstring strInitVersion;
-
-    BrowserEventLog log;
-
-protected:
-    HRESULT CreateBrowserControl(IOleObject** ppObject) override
-    {
-        const HRESULT hr =
-            createControl ? createControl(ppObject) : CkestrelDlg::CreateBrowserControl(ppObject);
-        if (FAILED(hr) || createControl)
-            return hr;
-        // The log goes on first, to see the navigation from its start.
-        ComPtr<IConnectionPointContainer> spContainer;
-        if (SUCCEEDED((*ppObject)->QueryInterface(IID_PPV_ARGS(spContainer.Receive()))) &&
-            SUCCEEDED(spContainer->FindConnectionPoint(DIID_DWebBrowserEvents2,
-                                                       m_spLogPoint.Receive())) &&
-            FAILED(m_spLogPoint->Advise(&log, &m_dwLogCookie)))
-            m_spLogPoint.Reset();
-        return hr;
-    }
-
-    BOOL OnInitDialog() override
-    {
-        strInitCaption = WindowText(m_hWnd);
-        const BOOL bResult = CkestrelDlg::OnInitDialog();
-        bInitWindow = m_hWnd != nullptr;
-        bInitBrowser = static_cast<bool>(m_pBrowserApp);
-        bInitDocument = static_cast<bool>(m_spHtmlDoc);
-        strInitLink = Text(m_strLink);
-        strInitVersion = Text(m_strVersion);
-        if (m_hWnd != nullptr)
-        {
-            SetTimer(m_hWnd, kWatchdogTimer, 30000, nullptr);
-            PostMessageW(m_hWnd, WM_RUN_SCRIPT, 0, 0);
-        }
-        return bResult;
-    }
-
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
-    {
-        switch (message)
-        {
-        case WM_RUN_SCRIPT:
-            if (m_script)
-                m_script(*this);
-            if (m_hWnd != nullptr)
-                PostMessageW(m_hWnd, WM_SCRIPT_DONE, 0, 0);
-            *pResult = 0;
-            return TRUE;
-        case WM_SCRIPT_DONE:
-            EndDialog(static_cast<int>(kStillRunning));
-            *pResult = 0;
-            return TRUE;
-        case WM_TIMER:
-            if (wParam != kWatchdogTimer)
-                break;
-            KillTimer(m_hWnd, kWatchdogTimer);
-            EndDialog(static_cast<int>(kWatchdog));
-            *pResult = 0;
-            return TRUE;
-        case WM_DESTROY:
-            if (m_spLogPoint)
-            {
-                m_spLogPoint->Unadvise(m_dwLogCookie);
-                m_spLogPoint.Reset();
-            }
-            break;
-        default:
-            break;
-        }
-        return CkestrelDlg::OnWndMsg(message, wParam, lParam, pResult);
-    }
-
-private:
-    Script m_script;
-    ComPtr<IConnectionPoint> m_spLogPoint;
-    DWORD m_dwLogCookie = 0;
-};
-
 // A DWebBrowserEvents2 event in the shape the control sends it (see the log of
 // PageUrlNamesThePageOfTheResourceModule): arguments from the right, the
 // dispatch by value, the URL by reference to a VARIANT.
@@ -365,93 +75,11 @@ constexpr LONG kDownloadControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS
 
 constexpr DWORD kUntouched = 0xdeadbeef;
 
-// Page 104 as the doubles play it. Every element is the page's; Add puts more
-// on it. Release() lets the test's references go, the document's first, and
-// expects each to be the last one.
-struct Page
-{
-    std::vector<FakeElement*> elements; // first: New fills it
-    FakeDocument* doc = new FakeDocument();
-    FakeElement* link = New(L"dotnetLink");
-    FakeElement* version = New(L"version");
-    FakeElement* button = New(L"ButtonOK");
-    FakeElement* paragraph = New(L""); // the paragraph has no id
-    FakeElement* body = New(L"CkestrelDlg");
-
-    Page()
-    {
-        link->props[DISPID_IHTMLANCHORELEMENT_HREF] = kPageHref;
-        link->props[DISPID_IHTMLELEMENT_INNERTEXT] = kLinkText;
-        version->props[DISPID_IHTMLELEMENT_INNERTEXT] = L"";
-        button->props[DISPID_IHTMLELEMENT_INNERTEXT] = L"ОК";
-        paragraph->props[DISPID_IHTMLELEMENT_INNERTEXT] = L"На вашем компьютере ...";
-        for (FakeElement* pElement : elements)
-            doc->Add(pElement);
-    }
-
-    FakeElement* Add(const wchar_t* pszId)
-    {
-        FakeElement* pElement = New(pszId);
-        doc->Add(pElement);
-        return pElement;
-    }
-    // Takes an element off the page; the test still holds it.
-    void Without(FakeElement* pElement)
-    {
-        m_removed.push_back(pElement);
-        FakeDocument* pOld = doc;
-        doc = new FakeDocument();
-        for (FakeElement* p : elements)
-            if (std::find(m_removed.begin(), m_removed.end(), p) == m_removed.end())
-                doc->Add(p);
-        EXPECT_EQ(0u, pOld->Release());
-    }
-
-    std::vector<std::string> Faults() const
-    {
-        std::vector<std::string> faults = doc->Events()->faults;
-        for (FakeElement* pElement : elements)
-            faults.insert(faults.end(), pElement->faults.begin(), pElement->faults.end());
-        return faults;
-    }
-
-    void Release()
-    {
-        EXPECT_EQ(0u, doc->Release()) << "the dialog still holds the page document";
-        for (FakeElement* pElement : elements)
-            EXPECT_EQ(0u, pElement->Release()) << "an element was not released";
-        elements.clear();
-    }
-
-private:
-    std::vector<FakeElement*> m_removed;
-
-    FakeElement* New(const wchar_t* pszId)
-    {
-        elements.push_back(new FakeElement(pszId));
-        return elements.back();
-    }
-};
-
-std::wstring Prop(FakeElement* pElement, DISPID dispid)
-{
-    return pElement->props[dispid].Text();
-}
-
-class HtmlDialogTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(AfxWinInit(GetModuleHandleW(nullptr), nullptr, nullptr, SW_SHOWNORMAL));
-    }
-};
-
 // --- the real browser control
 
-using HtmlHost = HtmlDialogTest;
+using HtmlHostTest = HtmlDialogTest;
 
-TEST_F(HtmlHost, CoversTheClientAreaAndFollowsItsSize)
+TEST_F(HtmlHostTest, CoversTheClientAreaAndFollowsItsSize)
 {
     HWND hBrowser = nullptr;
     RECT rcClient{}, rcBrowser{}, rcGrownClient{}, rcGrownBrowser{};
@@ -492,7 +120,7 @@ TEST_F(HtmlHost, CoversTheClientAreaAndFollowsItsSize)
     EXPECT_FALSE(IsWindow(hBrowser)) << "the control's window outlived the dialog";
 }
 
-TEST_F(HtmlHost, HostInfoAsksForNoBorderAndNoScrollBars)
+TEST_F(HtmlHostTest, HostInfoAsksForNoBorderAndNoScrollBars)
 {
     DOCHOSTUIINFO info;
     HRESULT hr = E_PENDING;
@@ -521,7 +149,7 @@ TEST_F(HtmlHost, HostInfoAsksForNoBorderAndNoScrollBars)
 
 // Each interface the site answers is checked by calls that only that
 // interface's vtable answers this way.
-TEST_F(HtmlHost, SiteAnswersEachInterfaceOfItsTable)
+TEST_F(HtmlHostTest, SiteAnswersEachInterfaceOfItsTable)
 {
     NoticeUnderTest dlg(
         [](NoticeUnderTest& d)
@@ -678,7 +306,7 @@ TEST_F(HtmlHost, SiteAnswersEachInterfaceOfItsTable)
     EXPECT_EQ(kStillRunning, dlg.Run());
 }
 
-TEST_F(HtmlHost, SiteAndSinksAreLetGoWhenTheDialogEnds)
+TEST_F(HtmlHostTest, SiteAndSinksAreLetGoWhenTheDialogEnds)
 {
     IOleClientSite* pSite = nullptr;
     NoticeUnderTest dlg(
@@ -701,7 +329,7 @@ TEST_F(HtmlHost, SiteAndSinksAreLetGoWhenTheDialogEnds)
 // The teardown on a recording stand-in of the control (see RecordingBrowser):
 // events off, deactivated, closed, and only then the site taken away, after
 // which nothing holds the site any more.
-TEST_F(HtmlHost, TeardownEndsWithTheSiteTakenAwayAndLetGo)
+TEST_F(HtmlHostTest, TeardownEndsWithTheSiteTakenAwayAndLetGo)
 {
     auto pControl = new RecordingBrowser();
     IOleClientSite* pSite = nullptr;
@@ -742,7 +370,7 @@ TEST_F(HtmlHost, TeardownEndsWithTheSiteTakenAwayAndLetGo)
 // make the document (its NavigateError, INET_E_CANNOT_INSTANTIATE_OBJECT here).
 // A page number that the module lacks fails earlier, with another status: so
 // the URL really names the page resource.
-TEST_F(HtmlHost, PageUrlNamesThePageOfTheResourceModule)
+TEST_F(HtmlHostTest, PageUrlNamesThePageOfTheResourceModule)
 {
     wchar_t szModule[MAX_PATH];
     ASSERT_NE(0u, GetModuleFileNameW(AfxGetResourceHandle(), szModule, MAX_PATH));
@@ -854,7 +482,7 @@ private:
 // reads page 104 from the module's file, and only then does the binding fail,
 // for want of an HTML engine, with INET_E_CANNOT_INSTANTIATE_OBJECT; an
 // address whose path names no file fails earlier, with another status.
-TEST_F(HtmlHost, PageUrlEscapesTheModulePathForTheResProtocol)
+TEST_F(HtmlHostTest, PageUrlEscapesTheModulePathForTheResProtocol)
 {
     struct
     {
@@ -898,7 +526,7 @@ TEST_F(HtmlHost, PageUrlEscapesTheModulePathForTheResProtocol)
     }
 }
 
-TEST_F(HtmlHost, CaptionStaysTheTemplates)
+TEST_F(HtmlHostTest, CaptionStaysTheTemplates)
 {
     std::wstring strRunning;
     NoticeUnderTest dlg([&](NoticeUnderTest& d) { strRunning = WindowText(d.m_hWnd); });
@@ -907,7 +535,7 @@ TEST_F(HtmlHost, CaptionStaysTheTemplates)
     EXPECT_EQ(dlg.strInitCaption, strRunning);
 }
 
-TEST_F(HtmlHost, ControlThatIsNoWebBrowserEndsTheRun)
+TEST_F(HtmlHostTest, ControlThatIsNoWebBrowserEndsTheRun)
 {
     auto pControl = new FakeOleObject();
     NoticeUnderTest dlg;
@@ -927,7 +555,7 @@ TEST_F(HtmlHost, ControlThatIsNoWebBrowserEndsTheRun)
     EXPECT_EQ(0u, pControl->Release());
 }
 
-TEST_F(HtmlHost, ControlThatCannotBeMadeEndsTheRun)
+TEST_F(HtmlHostTest, ControlThatCannotBeMadeEndsTheRun)
 {
     NoticeUnderTest dlg;
     dlg.createControl = [](IOleObject** pp)
@@ -948,7 +576,7 @@ TEST_F(HtmlHost, ControlThatCannotBeMadeEndsTheRun)
 // control and its documents would ask: the download-control ambient and the
 // security manager that the site serves.
 
-using HtmlLockdown = HtmlDialogTest;
+using HtmlLockdownTest = HtmlDialogTest;
 
 // The site that the real control holds, with a reference of the caller's own.
 HRESULT GetSite(NoticeUnderTest& d, IOleClientSite** ppSite)
@@ -971,7 +599,7 @@ HRESULT GetSecurityManager(IUnknown* pSite, IInternetSecurityManager** ppManager
                                     reinterpret_cast<void**>(ppManager));
 }
 
-TEST_F(HtmlLockdown, AmbientDownloadControlLetsNoScriptJavaOrControlIn)
+TEST_F(HtmlLockdownTest, AmbientDownloadControlLetsNoScriptJavaOrControlIn)
 {
     struct Case
     {
@@ -1041,7 +669,7 @@ TEST_F(HtmlLockdown, AmbientDownloadControlLetsNoScriptJavaOrControlIn)
     EXPECT_EQ(0u, pSite->Release());
 }
 
-TEST_F(HtmlLockdown, SecurityManagerRefusesScriptAndControlsAndLeavesTheRestToTheZones)
+TEST_F(HtmlLockdownTest, SecurityManagerRefusesScriptAndControlsAndLeavesTheRestToTheZones)
 {
     struct Case
     {
@@ -1142,7 +770,7 @@ TEST_F(HtmlLockdown, SecurityManagerRefusesScriptAndControlsAndLeavesTheRestToTh
     EXPECT_EQ(0u, pSite->Release()) << "the security manager kept the site";
 }
 
-TEST_F(HtmlLockdown, SiteServesOnlyTheSecurityManagerWhichSharesItsCount)
+TEST_F(HtmlLockdownTest, SiteServesOnlyTheSecurityManagerWhichSharesItsCount)
 {
     NoticeUnderTest dlg(
         [](NoticeUnderTest& d)
@@ -1212,9 +840,9 @@ TEST_F(HtmlLockdown, SiteServesOnlyTheSecurityManagerWhichSharesItsCount)
 
 // --- the control's events, delivered to the dialog's own sink
 
-using HtmlBrowserEvents = HtmlDialogTest;
+using HtmlBrowserEventsTest = HtmlDialogTest;
 
-TEST_F(HtmlBrowserEvents, DocumentCompleteFillsOnlyForTheTopLevelBrowser)
+TEST_F(HtmlBrowserEventsTest, DocumentCompleteFillsOnlyForTheTopLevelBrowser)
 {
     Page page;
     auto pFrame = new FakeDocument();
@@ -1245,7 +873,7 @@ TEST_F(HtmlBrowserEvents, DocumentCompleteFillsOnlyForTheTopLevelBrowser)
     page.Release();
 }
 
-TEST_F(HtmlBrowserEvents, NavigateCompleteOfAFrameKeepsThePage)
+TEST_F(HtmlBrowserEventsTest, NavigateCompleteOfAFrameKeepsThePage)
 {
     Page page;
     auto pFrame = new FakeDocument();
@@ -1277,7 +905,7 @@ TEST_F(HtmlBrowserEvents, NavigateCompleteOfAFrameKeepsThePage)
 // No exception of the dialog's handling of the control's events unwinds into
 // the control: it is reported to the user, the control gets S_OK, and the
 // dialog goes on.
-TEST_F(HtmlBrowserEvents, ExceptionOfTheirHandlingIsReportedAndTheDialogGoesOn)
+TEST_F(HtmlBrowserEventsTest, ExceptionOfTheirHandlingIsReportedAndTheDialogGoesOn)
 {
     struct ThrowingNotice : NoticeUnderTest
     {
@@ -1309,7 +937,7 @@ TEST_F(HtmlBrowserEvents, ExceptionOfTheirHandlingIsReportedAndTheDialogGoesOn)
     }
 }
 
-TEST_F(HtmlBrowserEvents, PageTitleReachesTheCaptionOnlyWhenAskedFor)
+TEST_F(HtmlBrowserEventsTest, PageTitleReachesTheCaptionOnlyWhenAskedFor)
 {
     for (BOOL bUseHtmlTitle : {FALSE, TRUE})
     {
@@ -1327,7 +955,7 @@ TEST_F(HtmlBrowserEvents, PageTitleReachesTheCaptionOnlyWhenAskedFor)
     }
 }
 
-TEST_F(HtmlBrowserEvents, SinkIsAnInterfaceOfItsOwnOnTheSitesCount)
+TEST_F(HtmlBrowserEventsTest, SinkIsAnInterfaceOfItsOwnOnTheSitesCount)
 {
     NoticeUnderTest dlg(
         [](NoticeUnderTest& d)
@@ -1360,609 +988,5 @@ TEST_F(HtmlBrowserEvents, SinkIsAnInterfaceOfItsOwnOnTheSitesCount)
         });
     EXPECT_EQ(kStillRunning, dlg.Run());
     EXPECT_EQ(nullptr, dlg.GetBrowserEventSink());
-}
-
-// --- the notice's bindings, with the page doubles
-
-using NoticeBindings = HtmlDialogTest;
-
-TEST_F(NoticeBindings, EventMapIsOneConstantTable)
-{
-    NoticeUnderTest dlg;
-    const DHtmlEventMapEntry* pMap = dlg.GetDHtmlEventMap();
-    ASSERT_NE(nullptr, pMap);
-    EXPECT_EQ(pMap, dlg.GetDHtmlEventMap());
-    EXPECT_EQ(pMap, NoticeUnderTest().GetDHtmlEventMap());
-
-    EXPECT_EQ(DHTMLEVENTMAPENTRY_NAME, pMap[0].nType);
-    EXPECT_EQ(-600, pMap[0].dispId);
-    EXPECT_STREQ(L"ButtonOK", pMap[0].szName);
-    EXPECT_TRUE(pMap[0].pfnEventFunc == NoticeUnderTest::OkHandler());
-
-    EXPECT_EQ(DHTMLEVENTMAPENTRY_NAME, pMap[1].nType);
-    EXPECT_EQ(DISPID_HTMLELEMENTEVENTS_ONCLICK, pMap[1].dispId);
-    EXPECT_STREQ(L"ButtonCancel", pMap[1].szName);
-    EXPECT_TRUE(pMap[1].pfnEventFunc == NoticeUnderTest::CancelHandler());
-
-    EXPECT_EQ(DHTMLEVENTMAPENTRY_END, pMap[2].nType);
-    EXPECT_EQ(0, pMap[2].dispId);
-    EXPECT_EQ(nullptr, pMap[2].szName);
-    EXPECT_TRUE(pMap[2].pfnEventFunc == nullptr);
-}
-
-TEST_F(NoticeBindings, NothingChangesBeforeThePageDocumentExists)
-{
-    BOOL bFill = FALSE, bReadBack = FALSE;
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            bFill = d.UpdateData(FALSE);
-            bReadBack = d.UpdateData(TRUE);
-            d.OnDocumentComplete(d.Browser(), L"res://kestrel.exe/104");
-        });
-    EXPECT_EQ(kStillRunning, dlg.Run());
-    EXPECT_TRUE(dlg.bInitWindow);
-    EXPECT_FALSE(dlg.bInitDocument);
-    EXPECT_EQ(kLink, dlg.strInitLink);
-    EXPECT_EQ(kVersion, dlg.strInitVersion);
-    EXPECT_TRUE(bFill);
-    EXPECT_TRUE(bReadBack);
-    EXPECT_EQ(kLink, Text(dlg.m_strLink));
-    EXPECT_EQ(kVersion, Text(dlg.m_strVersion));
-}
-
-TEST_F(NoticeBindings, TopLevelDocumentCompleteFillsLinkAndVersion)
-{
-    Page page;
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            d.ConnectDocument(page.doc);
-            d.OnDocumentComplete(d.Browser(), L"res://kestrel.exe/104");
-        });
-    EXPECT_EQ(kStillRunning, dlg.Run());
-    EXPECT_EQ(kLink, Prop(page.link, DISPID_IHTMLANCHORELEMENT_HREF));
-    EXPECT_EQ(kLinkText, Prop(page.link, DISPID_IHTMLELEMENT_INNERTEXT));
-    EXPECT_EQ(kVersion, Prop(page.version, DISPID_IHTMLELEMENT_INNERTEXT));
-    EXPECT_EQ(1, page.link->nPropertyPuts);
-    EXPECT_EQ(1, page.version->nPropertyPuts);
-    EXPECT_EQ(0, page.link->nPropertyGets + page.version->nPropertyGets);
-    EXPECT_EQ(0, page.button->nPropertyPuts + page.paragraph->nPropertyPuts);
-    EXPECT_EQ(kLink, Text(dlg.m_strLink));
-    EXPECT_EQ(kVersion, Text(dlg.m_strVersion));
-    EXPECT_EQ(std::vector<std::string>(), page.Faults());
-    page.Release();
-}
-
-TEST_F(NoticeBindings, FillRunsEachTimeTheTopLevelDocumentCompletes)
-{
-    Page page;
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            d.ConnectDocument(page.doc);
-            d.OnDocumentComplete(d.Browser(), L"res://kestrel.exe/104");
-            page.link->props[DISPID_IHTMLANCHORELEMENT_HREF] = kPageHref;
-            page.version->props[DISPID_IHTMLELEMENT_INNERTEXT] = L"";
-            d.OnDocumentComplete(d.Browser(), L"res://kestrel.exe/104");
-        });
-    EXPECT_EQ(kStillRunning, dlg.Run());
-    EXPECT_EQ(kLink, Prop(page.link, DISPID_IHTMLANCHORELEMENT_HREF));
-    EXPECT_EQ(kVersion, Prop(page.version, DISPID_IHTMLELEMENT_INNERTEXT));
-    EXPECT_EQ(2, page.link->nPropertyPuts);
-    EXPECT_EQ(2, page.version->nPropertyPuts);
-    page.Release();
-}
-
-TEST_F(NoticeBindings, CompletionOfAnotherDocumentDoesNotFill)
-{
-    Page page;
-    auto pFrame = new FakeDocument(); // a sub-frame's document, or its window
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            d.ConnectDocument(page.doc);
-            d.OnDocumentComplete(static_cast<IHTMLDocument2*>(pFrame), L"res://kestrel.exe/105");
-            d.OnDocumentComplete(static_cast<IHTMLDocument2*>(page.doc), L"res://kestrel.exe/104");
-            d.OnDocumentComplete(nullptr, L"");
-        });
-    EXPECT_EQ(kStillRunning, dlg.Run());
-    EXPECT_EQ(kPageHref, Prop(page.link, DISPID_IHTMLANCHORELEMENT_HREF));
-    EXPECT_EQ(L"", Prop(page.version, DISPID_IHTMLELEMENT_INNERTEXT));
-    EXPECT_EQ(0, page.link->nPropertyPuts + page.version->nPropertyPuts);
-    EXPECT_EQ(0, page.doc->nElementLookups);
-    EXPECT_EQ(0u, pFrame->Release());
-    page.Release();
-}
-
-TEST_F(NoticeBindings, MissingElementIsSkipped)
-{
-    struct Case
-    {
-        const char* name;
-        bool bLink;
-        bool bVersion;
-    };
-    const Case cases[] = {
-        {"no link", false, true}, {"no version", true, false}, {"neither", false, false}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Page page;
-        if (!c.bLink)
-            page.Without(page.link);
-        if (!c.bVersion)
-            page.Without(page.version);
-        page.link->props[DISPID_IHTMLANCHORELEMENT_HREF] = L"https://example.invalid/page";
-        page.version->props[DISPID_IHTMLELEMENT_INNERTEXT] = L"4.0 (page)";
-        BOOL bFill = FALSE, bReadBack = FALSE;
-        std::wstring strFilledHref, strFilledVersion;
-        NoticeUnderTest dlg(
-            [&](NoticeUnderTest& d)
-            {
-                d.ConnectDocument(page.doc);
-                bFill = d.UpdateData(FALSE);
-                strFilledHref = Prop(page.link, DISPID_IHTMLANCHORELEMENT_HREF);
-                strFilledVersion = Prop(page.version, DISPID_IHTMLELEMENT_INNERTEXT);
-                bReadBack = d.UpdateData(TRUE);
-            });
-        EXPECT_EQ(kStillRunning, dlg.Run());
-        EXPECT_TRUE(bFill);
-        EXPECT_TRUE(bReadBack);
-        EXPECT_EQ(c.bLink ? kLink : L"https://example.invalid/page", strFilledHref);
-        EXPECT_EQ(c.bVersion ? kVersion : L"4.0 (page)", strFilledVersion);
-        // What was filled comes back; a missing element leaves its member.
-        EXPECT_EQ(kLink, Text(dlg.m_strLink));
-        EXPECT_EQ(kVersion, Text(dlg.m_strVersion));
-        EXPECT_EQ(c.bLink ? 1 : 0, page.link->nPropertyPuts);
-        EXPECT_EQ(c.bVersion ? 1 : 0, page.version->nPropertyPuts);
-        EXPECT_EQ(4, page.doc->nElementLookups) << "two exchanges, each looks up both ids";
-        page.Release();
-    }
-}
-
-TEST_F(NoticeBindings, ReadBackReplacesTheMembersWithWhatThePageHolds)
-{
-    struct Case
-    {
-        const char* name;
-        Value href;
-        Value text;
-        std::wstring strLink;
-        std::wstring strVersion;
-    };
-    const Case cases[] = {
-        {"as the browser reports them",
-         L"https://www.microsoft.com/download/en/details.aspx?id=24872#", L"4.0",
-         L"https://www.microsoft.com/download/en/details.aspx?id=24872#", L"4.0"},
-        {"emptied", L"", L"", L"", L""},
-        {"not text", Value(LONG(24872)), Value(LONG(4)), L"24872", L"4"},
-        {"longer than before", std::wstring(600, L'x').c_str(), L"версия 4.0",
-         std::wstring(600, L'x'), L"версия 4.0"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Page page;
-        BOOL bReadBack = FALSE;
-        NoticeUnderTest dlg(
-            [&](NoticeUnderTest& d)
-            {
-                d.ConnectDocument(page.doc);
-                page.link->props[DISPID_IHTMLANCHORELEMENT_HREF] = c.href;
-                page.version->props[DISPID_IHTMLELEMENT_INNERTEXT] = c.text;
-                bReadBack = d.UpdateData(TRUE);
-            });
-        EXPECT_EQ(kStillRunning, dlg.Run());
-        EXPECT_TRUE(bReadBack);
-        EXPECT_EQ(c.strLink, Text(dlg.m_strLink));
-        EXPECT_EQ(c.strVersion, Text(dlg.m_strVersion));
-        EXPECT_EQ(0, page.link->nPropertyPuts + page.version->nPropertyPuts);
-        EXPECT_EQ(std::vector<std::string>(), page.Faults());
-        page.Release();
-    }
-}
-
-TEST_F(NoticeBindings, ReadBackOfAPropertyThatFailsLeavesItsMember)
-{
-    Page page;
-    page.version->props.erase(DISPID_IHTMLELEMENT_INNERTEXT);
-    page.link->props[DISPID_IHTMLANCHORELEMENT_HREF] = L"https://example.invalid/";
-    BOOL bReadBack = FALSE;
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            d.ConnectDocument(page.doc);
-            bReadBack = d.UpdateData(TRUE);
-        });
-    EXPECT_EQ(kStillRunning, dlg.Run());
-    EXPECT_TRUE(bReadBack);
-    EXPECT_EQ(L"https://example.invalid/", Text(dlg.m_strLink));
-    EXPECT_EQ(kVersion, Text(dlg.m_strVersion));
-    EXPECT_EQ(1, page.version->nPropertyGets);
-    page.Release();
-}
-
-TEST_F(NoticeBindings, AnotherDocumentDisconnectsTheFirst)
-{
-    Page first;
-    Page second;
-    HRESULT hrFirst = E_PENDING;
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            d.ConnectDocument(first.doc);
-            d.ConnectDocument(second.doc);
-            hrFirst = first.doc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, first.button);
-        });
-    EXPECT_EQ(kStillRunning, dlg.Run());
-    EXPECT_EQ(E_UNEXPECTED, hrFirst) << "the first page is still connected";
-    EXPECT_EQ(1, first.doc->Events()->nUnadvises);
-    EXPECT_EQ(1, second.doc->Events()->nAdvises);
-    EXPECT_EQ(1, second.doc->Events()->nUnadvises) << "not let go at the end";
-    EXPECT_EQ(std::vector<std::string>(), first.Faults());
-    EXPECT_EQ(std::vector<std::string>(), second.Faults());
-    first.Release();
-    second.Release();
-}
-
-TEST_F(NoticeBindings, ClickOnButtonOKReadsThePageBackAndEndsWithIDOK)
-{
-    Page page;
-    HRESULT hr = E_PENDING;
-    Value returnValue;
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            d.ConnectDocument(page.doc);
-            d.OnDocumentComplete(d.Browser(), L"res://kestrel.exe/104");
-            // What the page shows by the time the user clicks.
-            page.link->props[DISPID_IHTMLANCHORELEMENT_HREF] = L"https://example.invalid/href";
-            page.version->props[DISPID_IHTMLELEMENT_INNERTEXT] = L"4.0 on the page";
-            hr = page.doc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, page.button);
-            returnValue = page.doc->LastEvent()->returnValue;
-        });
-    EXPECT_EQ(IDOK, dlg.Run());
-    EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ(VT_BOOL, V_VT(returnValue.Get()));
-    EXPECT_EQ(VARIANT_TRUE, V_BOOL(returnValue.Get()));
-    EXPECT_EQ(L"https://example.invalid/href", Text(dlg.m_strLink));
-    EXPECT_EQ(L"4.0 on the page", Text(dlg.m_strVersion));
-    EXPECT_EQ(std::vector<std::string>(), page.Faults());
-    page.Release();
-}
-
-TEST_F(NoticeBindings, ClickOnButtonCancelEndsWithIDCANCELWithoutReadingBack)
-{
-    Page page;
-    FakeElement* pCancel = page.Add(L"ButtonCancel");
-    HRESULT hr = E_PENDING;
-    Value returnValue;
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            d.ConnectDocument(page.doc);
-            d.OnDocumentComplete(d.Browser(), L"res://kestrel.exe/104");
-            page.link->props[DISPID_IHTMLANCHORELEMENT_HREF] = L"https://example.invalid/href";
-            hr = page.doc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pCancel);
-            returnValue = page.doc->LastEvent()->returnValue;
-        });
-    EXPECT_EQ(IDCANCEL, dlg.Run());
-    EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ(VT_BOOL, V_VT(returnValue.Get()));
-    EXPECT_EQ(VARIANT_TRUE, V_BOOL(returnValue.Get()));
-    EXPECT_EQ(0, page.link->nPropertyGets + page.version->nPropertyGets);
-    EXPECT_EQ(kLink, Text(dlg.m_strLink));
-    EXPECT_EQ(kVersion, Text(dlg.m_strVersion));
-    page.Release();
-}
-
-// A click whose source element no row names: nothing runs.
-struct Miss
-{
-    const char* name;
-    const wchar_t* id;
-};
-
-void PrintTo(const Miss& miss, std::ostream* os)
-{
-    *os << miss.name;
-}
-
-class NoticeClick : public HtmlDialogTest, public ::testing::WithParamInterface<Miss>
-{
-};
-
-TEST_P(NoticeClick, ThatMatchesNoRowLeavesTheDialogRunning)
-{
-    Page page;
-    // The page's own elements by id; any other id is an element added for it.
-    FakeElement* pSource = nullptr;
-    for (FakeElement* pElement : page.elements)
-    {
-        ScopedBstr bstrId;
-        pElement->get_id(bstrId.Receive());
-        if (std::wstring(bstrId.Get(), bstrId.Length()) == GetParam().id)
-            pSource = pElement;
-    }
-    if (pSource == nullptr)
-        pSource = page.Add(GetParam().id);
-
-    HRESULT hr = E_PENDING;
-    int nReturnValuePuts = -1;
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            d.ConnectDocument(page.doc);
-            hr = page.doc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pSource);
-            nReturnValuePuts = page.doc->LastEvent()->nReturnValuePuts;
-        });
-    EXPECT_EQ(kStillRunning, dlg.Run());
-    EXPECT_EQ(DISP_E_MEMBERNOTFOUND, hr);
-    EXPECT_EQ(0, nReturnValuePuts);
-    EXPECT_EQ(0, page.link->nPropertyGets + page.version->nPropertyGets);
-    EXPECT_EQ(kLink, Text(dlg.m_strLink));
-    EXPECT_EQ(kVersion, Text(dlg.m_strVersion));
-    page.Release();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ElementsAndNearMisses, NoticeClick,
-    ::testing::Values(Miss{"LowerCase", L"buttonok"}, Miss{"UpperCase", L"BUTTONOK"},
-                      Miss{"OneLettersCase", L"ButtonOk"}, Miss{"TrailingSpace", L"ButtonOK "},
-                      Miss{"LeadingSpace", L" ButtonOK"}, Miss{"Longer", L"ButtonOKX"},
-                      Miss{"Shorter", L"ButtonO"}, Miss{"CancelsCase", L"buttoncancel"},
-                      Miss{"Paragraph", L""}, Miss{"Version", L"version"},
-                      Miss{"Link", L"dotnetLink"}, Miss{"Body", L"CkestrelDlg"}),
-    [](const ::testing::TestParamInfo<Miss>& info) { return std::string(info.param.name); });
-
-TEST_F(NoticeBindings, OtherEventsOfTheButtonDoNothing)
-{
-    const DISPID events[] = {static_cast<DISPID>(DISPID_HTMLELEMENTEVENTS_ONDBLCLICK),
-                             static_cast<DISPID>(DISPID_HTMLELEMENTEVENTS_ONMOUSEOVER),
-                             static_cast<DISPID>(DISPID_HTMLELEMENTEVENTS_ONKEYPRESS),
-                             static_cast<DISPID>(DISPID_HTMLELEMENTEVENTS_ONFOCUS), 0};
-    Page page;
-    std::vector<HRESULT> results;
-    NoticeUnderTest dlg(
-        [&](NoticeUnderTest& d)
-        {
-            d.ConnectDocument(page.doc);
-            for (DISPID dispid : events)
-                results.push_back(page.doc->Fire(dispid, page.button));
-        });
-    EXPECT_EQ(kStillRunning, dlg.Run());
-    EXPECT_EQ(std::vector<HRESULT>(ARRAYSIZE(events), DISP_E_MEMBERNOTFOUND), results);
-    EXPECT_EQ(0, page.link->nPropertyGets + page.version->nPropertyGets);
-    page.Release();
-}
-
-TEST_F(NoticeBindings, EventsAfterTheRunReachNoDialog)
-{
-    Page page;
-    NoticeUnderTest dlg([&](NoticeUnderTest& d) { d.ConnectDocument(page.doc); });
-    EXPECT_EQ(kStillRunning, dlg.Run());
-    EXPECT_FALSE(dlg.m_spHtmlDoc);
-    EXPECT_EQ(E_UNEXPECTED, page.doc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, page.button));
-    EXPECT_EQ(1u, dlg.DocumentSink()->AddRef());
-    EXPECT_EQ(0u, dlg.DocumentSink()->Release());
-    EXPECT_EQ(std::vector<std::string>(), page.Faults());
-    page.Release();
-}
-
-TEST_F(NoticeBindings, DocumentSinkAnswersItsDispinterfaces)
-{
-    NoticeUnderTest dlg;
-    IDispatch* pSink = dlg.DocumentSink();
-    for (const IID* piid : {&IID_IUnknown, &IID_IDispatch, &__uuidof(HTMLDocumentEvents)})
-    {
-        void* pv = kGarbage;
-        EXPECT_EQ(S_OK, pSink->QueryInterface(*piid, &pv));
-        EXPECT_EQ(pSink, pv);
-        static_cast<IUnknown*>(pv)->Release();
-    }
-    for (const IID* piid : {&DIID_DWebBrowserEvents2, &__uuidof(HTMLDocumentEvents2),
-                            &IID_IOleClientSite, &IID_IHTMLDocument2})
-    {
-        void* pv = kGarbage;
-        EXPECT_EQ(E_NOINTERFACE, pSink->QueryInterface(*piid, &pv));
-        EXPECT_EQ(nullptr, pv);
-    }
-    UINT cTypeInfo = 77;
-    EXPECT_EQ(S_OK, pSink->GetTypeInfoCount(&cTypeInfo));
-    EXPECT_EQ(0u, cTypeInfo);
-    // Holders are counted, but the dialog is not COM's to delete. A Release
-    // without a holder stops the debug build; the shipped one stays at zero.
-#ifdef NDEBUG
-    EXPECT_EQ(0u, pSink->Release());
-#else
-    EXPECT_DEATH(pSink->Release(), "m_cRef > 0");
-#endif
-    EXPECT_EQ(1u, pSink->AddRef());
-    EXPECT_EQ(0u, pSink->Release());
-}
-
-// --- routing of the platform's event sink, on a map of its own
-
-class RoutingDlg : public CDHtmlDialog
-{
-public:
-    RoutingDlg() : CDHtmlDialog(0, 0) {} // never run modally
-    ~RoutingDlg() override = default;
-
-    using CDHtmlDialog::ConnectDocument;
-
-    BOOL DHtmlEventHook(HRESULT* phr, DISPID dispIdMember, DISPPARAMS* pDispParams,
-                        VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override
-    {
-        if (!bHookTakes)
-            return CDHtmlDialog::DHtmlEventHook(phr, dispIdMember, pDispParams, pVarResult,
-                                                pExcepInfo, puArgErr);
-        calls.push_back("hook");
-        *phr = S_FALSE;
-        return TRUE;
-    }
-
-    bool bHookTakes = false;
-    HRESULT hrAnswer = S_OK;
-    std::function<void()> raise; // what the first click's handler throws, if anything
-    std::vector<std::string> calls;
-
-protected:
-    HRESULT OnFirstClick(IHTMLElement* pElement)
-    {
-        if (raise)
-            raise();
-        ScopedBstr bstrId;
-        pElement->get_id(bstrId.Receive());
-        calls.push_back("first click on " + Narrow(std::wstring(bstrId.Get(), bstrId.Length())));
-        return hrAnswer;
-    }
-    HRESULT OnSecondClick(IHTMLElement*)
-    {
-        calls.push_back("second click");
-        return hrAnswer;
-    }
-    HRESULT OnDoubleClick(IHTMLElement*)
-    {
-        calls.push_back("double click");
-        return hrAnswer;
-    }
-
-    DECLARE_DHTML_EVENT_MAP()
-};
-
-BEGIN_DHTML_EVENT_MAP(RoutingDlg)
-DHTML_EVENT_ONCLICK(L"first", OnFirstClick)
-DHTML_EVENT_ONCLICK(L"first", OnSecondClick)
-DHTML_EVENT(DISPID_HTMLELEMENTEVENTS_ONDBLCLICK, L"first", OnDoubleClick)
-END_DHTML_EVENT_MAP()
-
-using HtmlEventRouting = HtmlDialogTest;
-
-TEST_F(HtmlEventRouting, FirstMatchingRowWinsAndGetsTheSourceElement)
-{
-    auto pDoc = new FakeDocument();
-    auto pFirst = new FakeElement(L"first");
-    pDoc->Add(pFirst);
-    {
-        RoutingDlg dlg;
-        dlg.ConnectDocument(pDoc);
-        EXPECT_EQ(S_OK, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pFirst));
-        EXPECT_EQ(S_OK, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONDBLCLICK, pFirst));
-        EXPECT_EQ((std::vector<std::string>{"first click on first", "double click"}), dlg.calls);
-    }
-    EXPECT_EQ(0u, pDoc->Release());
-    EXPECT_EQ(0u, pFirst->Release());
-}
-
-TEST_F(HtmlEventRouting, HandlersAnswerGoesToThePageAndItsEvent)
-{
-    struct Case
-    {
-        HRESULT hrAnswer;
-        VARIANT_BOOL returnValue;
-    };
-    const Case cases[] = {{S_OK, VARIANT_TRUE}, {S_FALSE, VARIANT_FALSE}, {E_FAIL, VARIANT_FALSE}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.hrAnswer);
-        auto pDoc = new FakeDocument();
-        auto pFirst = new FakeElement(L"first");
-        pDoc->Add(pFirst);
-        {
-            RoutingDlg dlg;
-            dlg.hrAnswer = c.hrAnswer;
-            dlg.ConnectDocument(pDoc);
-            EXPECT_EQ(c.hrAnswer, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pFirst));
-            const Value& returnValue = pDoc->LastEvent()->returnValue;
-            EXPECT_EQ(VT_BOOL, V_VT(returnValue.Get()));
-            EXPECT_EQ(c.returnValue, V_BOOL(returnValue.Get()));
-            EXPECT_EQ(1, pDoc->LastEvent()->nReturnValuePuts);
-        }
-        EXPECT_EQ(0u, pDoc->Release());
-        EXPECT_EQ(0u, pFirst->Release());
-    }
-}
-
-// No exception of a handler unwinds into the page: the sink reports it to the
-// user, answers DISP_E_EXCEPTION and sets no result on the event; the next
-// event is routed as usual.
-TEST_F(HtmlEventRouting, HandlersExceptionIsReportedAndAnsweredAsDispException)
-{
-    for (const Raise& r : kRaises)
-    {
-        SCOPED_TRACE(r.what);
-        auto pDoc = new FakeDocument();
-        auto pFirst = new FakeElement(L"first");
-        pDoc->Add(pFirst);
-        {
-            MessageBoxCatcher catcher;
-            ASSERT_TRUE(catcher.Hooked());
-            RoutingDlg dlg;
-            dlg.raise = r.raise;
-            dlg.ConnectDocument(pDoc);
-            EXPECT_EQ(DISP_E_EXCEPTION, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pFirst));
-            EXPECT_EQ(0, pDoc->LastEvent()->nReturnValuePuts);
-            EXPECT_EQ(std::vector<std::wstring>{r.report}, catcher.Texts());
-            dlg.raise = nullptr;
-            EXPECT_EQ(S_OK, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pFirst));
-            EXPECT_EQ(std::vector<std::string>{"first click on first"}, dlg.calls);
-        }
-        EXPECT_EQ(0u, pDoc->Release());
-        EXPECT_EQ(0u, pFirst->Release());
-    }
-}
-
-TEST_F(HtmlEventRouting, HookSeesEventsBeforeTheMap)
-{
-    auto pDoc = new FakeDocument();
-    auto pFirst = new FakeElement(L"first");
-    pDoc->Add(pFirst);
-    {
-        RoutingDlg dlg;
-        dlg.bHookTakes = true;
-        dlg.ConnectDocument(pDoc);
-        EXPECT_EQ(S_FALSE, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pFirst));
-        EXPECT_EQ(std::vector<std::string>{"hook"}, dlg.calls);
-        EXPECT_EQ(0, pDoc->Window()->nEventGets) << "the map was asked too";
-    }
-    EXPECT_EQ(0u, pDoc->Release());
-    EXPECT_EQ(0u, pFirst->Release());
-}
-
-TEST_F(HtmlEventRouting, EventWithoutSourceElementRunsNothing)
-{
-    auto pDoc = new FakeDocument();
-    {
-        RoutingDlg dlg;
-        dlg.ConnectDocument(pDoc);
-        EXPECT_EQ(DISP_E_MEMBERNOTFOUND, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, nullptr));
-        EXPECT_TRUE(dlg.calls.empty());
-    }
-    EXPECT_EQ(0u, pDoc->Release());
-}
-
-TEST_F(HtmlEventRouting, EmptyMapAnswersMemberNotFound)
-{
-    struct PlainDlg : CDHtmlDialog
-    {
-        PlainDlg() : CDHtmlDialog(0, 0) {}
-        using CDHtmlDialog::ConnectDocument;
-    };
-    auto pDoc = new FakeDocument();
-    auto pElement = new FakeElement(L"ButtonOK");
-    pDoc->Add(pElement);
-    {
-        PlainDlg dlg;
-        const DHtmlEventMapEntry* pMap = dlg.GetDHtmlEventMap();
-        ASSERT_NE(nullptr, pMap);
-        EXPECT_EQ(DHTMLEVENTMAPENTRY_END, pMap[0].nType);
-        dlg.ConnectDocument(pDoc);
-        EXPECT_EQ(DISP_E_MEMBERNOTFOUND, pDoc->Fire(DISPID_HTMLELEMENTEVENTS_ONCLICK, pElement));
-        EXPECT_EQ(0, pDoc->Window()->nEventGets);
-    }
-    EXPECT_EQ(0u, pDoc->Release());
-    EXPECT_EQ(0u, pElement->Release());
 }
 } // namespace

@@ -123,11 +123,11 @@ void PrintTo(const WorkArea& area, std::ostream* os)
     *os << area.name;
 }
 
-class DialogPlacement : public DialogTest, public ::testing::WithParamInterface<WorkArea>
+class DialogPlacementTest : public DialogTest, public ::testing::WithParamInterface<WorkArea>
 {
 };
 
-TEST_P(DialogPlacement, CentredInTheWorkArea)
+TEST_P(DialogPlacementTest, CentredInTheWorkArea)
 {
     const RECT rcArea = GetParam().rc;
     WorkAreaChange change(rcArea);
@@ -149,7 +149,7 @@ TEST_P(DialogPlacement, CentredInTheWorkArea)
         << "window from y " << rc.top << " to " << rc.bottom;
 }
 
-INSTANTIATE_TEST_SUITE_P(Areas, DialogPlacement,
+INSTANTIATE_TEST_SUITE_P(Areas, DialogPlacementTest,
                          ::testing::Values(WorkArea{"OffTheOrigin", {100, 50, 700, 550}},
                                            WorkArea{"TaskbarOnTheLeft", {120, 0, 800, 600}},
                                            WorkArea{"TaskbarAtTheTop", {0, 80, 800, 600}}),

@@ -49,11 +49,11 @@ const Case kCases[] = {
     {"NeutralSublanguage", kGermanNeutral, kFrench, {kGermanNeutral, kGerman, kFrench}},
 };
 
-class LangLibraryOrder : public ::testing::TestWithParam<Case>
+class LangLibraryOrderTest : public ::testing::TestWithParam<Case>
 {
 };
 
-TEST_P(LangLibraryOrder, UserFirstThenItsPrimaryThenTheSystemsNoneTwice)
+TEST_P(LangLibraryOrderTest, UserFirstThenItsPrimaryThenTheSystemsNoneTwice)
 {
     const Case& c = GetParam();
     LANGID candidates[4] = {0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD};
@@ -64,7 +64,7 @@ TEST_P(LangLibraryOrder, UserFirstThenItsPrimaryThenTheSystemsNoneTwice)
         EXPECT_EQ(0xDEAD, candidates[i]) << "place " << i << " is not the function's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LangLibraryOrder, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Languages, LangLibraryOrderTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info)
                          { return std::string(info.param.name); });
 } // namespace

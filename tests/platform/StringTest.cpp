@@ -236,7 +236,7 @@ class FindTest : public ::testing::TestWithParam<FindCase>
 {
 };
 
-TEST_P(FindTest, Position)
+TEST_P(FindTest, GivesTheFirstMatchAtOrAfterStart)
 {
     EXPECT_EQ(GetParam().position, CString(GetParam().text).Find(GetParam().sub, GetParam().start));
 }
@@ -265,7 +265,7 @@ class FormatTest : public ::testing::TestWithParam<FormatCase>
 {
 };
 
-TEST_P(FormatTest, VersionAndServicePack)
+TEST_P(FormatTest, ReplacesTheTextWithVersionAndServicePack)
 {
     CString s(L"earlier");
     s.Format(L"%s SP %d", GetParam().version, GetParam().servicePack);

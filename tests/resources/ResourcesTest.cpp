@@ -130,7 +130,7 @@ struct Field
 void ExpectFields(Reader& r, std::initializer_list<Field> fields)
 {
     for (const Field& f : fields)
-        EXPECT_EQ(r.Field(f.width), f.value) << f.name;
+        EXPECT_EQ(f.value, r.Field(f.width)) << f.name;
 }
 
 struct Build
@@ -152,7 +152,7 @@ const Build kBuilds[] = {
     {"TestBuild", KESTREL_TEST_EXE, L"amd64", IMAGE_FILE_MACHINE_AMD64, 0x20B},
 };
 
-class Resources : public ::testing::TestWithParam<Build>
+class ResourcesTest : public ::testing::TestWithParam<Build>
 {
 protected:
     void SetUp() override
@@ -182,19 +182,19 @@ protected:
 
 // ---------------------------------------------------------------- the file
 
-TEST_P(Resources, PeHeaderIsAGuiProgramForItsMachine)
+TEST_P(ResourcesTest, PeHeaderIsAGuiProgramForItsMachine)
 {
     Bytes file = ReadWholeFile(m_path);
     ASSERT_GE(file.size(), 0x200u);
-    ASSERT_EQ(file[0], 'M');
-    ASSERT_EQ(file[1], 'Z');
+    ASSERT_EQ('M', file[0]);
+    ASSERT_EQ('Z', file[1]);
     uint32_t pe;
     std::memcpy(&pe, &file[0x3C], 4);
     ASSERT_LT(pe + 24 + 70, file.size());
-    EXPECT_EQ(std::memcmp(&file[pe], "PE\0\0", 4), 0);
+    EXPECT_EQ(0, std::memcmp(&file[pe], "PE\0\0", 4));
     IMAGE_FILE_HEADER header;
     std::memcpy(&header, &file[pe + 4], sizeof header);
-    EXPECT_EQ(header.Machine, GetParam().machine);
+    EXPECT_EQ(GetParam().machine, header.Machine);
     EXPECT_TRUE(header.Characteristics & IMAGE_FILE_EXECUTABLE_IMAGE);
     EXPECT_FALSE(header.Characteristics & IMAGE_FILE_DLL);
     // Magic and Subsystem sit at the same offsets in PE32 and PE32+.
@@ -202,12 +202,12 @@ TEST_P(Resources, PeHeaderIsAGuiProgramForItsMachine)
     WORD magic, subsystem;
     std::memcpy(&magic, &file[optional], 2);
     std::memcpy(&subsystem, &file[optional + 68], 2);
-    EXPECT_EQ(magic, GetParam().optionalMagic);
-    EXPECT_EQ(subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    EXPECT_EQ(GetParam().optionalMagic, magic);
+    EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, subsystem);
 }
 
 // Every resource of the program: the manifest alone is US English, the rest Russian.
-TEST_P(Resources, InventoryIsExactlyTheProgramsResources)
+TEST_P(ResourcesTest, InventoryIsExactlyTheProgramsResources)
 {
     using Key = std::tuple<std::wstring, std::wstring, WORD>;
     std::set<Key> found;
@@ -244,12 +244,12 @@ TEST_P(Resources, InventoryIsExactlyTheProgramsResources)
         {L"23", L"104", kRussian}, // the page
         {L"24", L"1", kEnglishUs}, // manifest
     };
-    EXPECT_EQ(found, expected);
+    EXPECT_EQ(expected, found);
 }
 
 // ---------------------------------------------------------------- dialog 102
 
-TEST_P(Resources, DialogTemplateMatchesItsFieldTable)
+TEST_P(ResourcesTest, DialogTemplateMatchesItsFieldTable)
 {
     Bytes t = Find(RT_DIALOG, 102, kRussian);
     ASSERT_FALSE(t.empty());
@@ -268,19 +268,19 @@ TEST_P(Resources, DialogTemplateMatchesItsFieldTable)
                         {"menu", 2, 0},
                         {"window class", 2, 0},
                     });
-    EXPECT_EQ(r.String(), L"Проверка установки .NET Framework");
+    EXPECT_EQ(L"Проверка установки .NET Framework", r.String());
     ExpectFields(r, {
                         {"point size", 2, 8},
                         {"weight", 2, 0},
                         {"italic", 1, 0},
                         {"character set", 1, DEFAULT_CHARSET},
                     });
-    EXPECT_EQ(r.String(), L"MS Shell Dlg");
+    EXPECT_EQ(L"MS Shell Dlg", r.String());
     EXPECT_FALSE(r.Overran());
-    EXPECT_EQ(r.Offset(), t.size()) << "nothing may follow the face name: no controls";
+    EXPECT_EQ(t.size(), r.Offset()) << "nothing may follow the face name: no controls";
 }
 
-TEST_P(Resources, DialogStyleHasNoSystemMenuNoSizingAndNoCentring)
+TEST_P(ResourcesTest, DialogStyleHasNoSystemMenuNoSizingAndNoCentring)
 {
     Bytes t = Find(RT_DIALOG, 102, kRussian);
     ASSERT_GE(t.size(), 16u);
@@ -306,15 +306,15 @@ TEST_P(Resources, DialogStyleHasNoSystemMenuNoSizingAndNoCentring)
         {"DS_ABSALIGN", DS_ABSALIGN, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ((style & c.bits) == c.bits, c.set) << c.name;
+        EXPECT_EQ(c.set, (style & c.bits) == c.bits) << c.name;
 }
 
 // ---------------------------------------------------------------- icon 128
 
-TEST_P(Resources, IconGroupNamesOneSixteenColourImage)
+TEST_P(ResourcesTest, IconGroupNamesOneSixteenColourImage)
 {
     Bytes g = Find(RT_GROUP_ICON, 128, kRussian);
-    ASSERT_EQ(g.size(), 6u + 14u);
+    ASSERT_EQ(6u + 14u, g.size());
     Reader r(g);
     ExpectFields(r, {
                         {"reserved", 2, 0},
@@ -330,13 +330,13 @@ TEST_P(Resources, IconGroupNamesOneSixteenColourImage)
                         {"entry: image id", 2, 1},
                     });
     // The system's own choice of image for a 48x48 icon is image 1.
-    EXPECT_EQ(LookupIconIdFromDirectoryEx(g.data(), TRUE, 48, 48, LR_DEFAULTCOLOR), 1);
+    EXPECT_EQ(1, LookupIconIdFromDirectoryEx(g.data(), TRUE, 48, 48, LR_DEFAULTCOLOR));
 }
 
-TEST_P(Resources, IconImageIsBlackLetteringOnTransparentGround)
+TEST_P(ResourcesTest, IconImageIsBlackLetteringOnTransparentGround)
 {
     Bytes img = Find(RT_ICON, 1, kRussian);
-    ASSERT_EQ(img.size(), 1640u);
+    ASSERT_EQ(1640u, img.size());
     Reader r(img);
     ExpectFields(r, {
                         {"biSize", 4, 40},
@@ -357,8 +357,8 @@ TEST_P(Resources, IconImageIsBlackLetteringOnTransparentGround)
     for (int i = 0; i < 16; ++i)
     {
         uint32_t b = r.Field(1), g = r.Field(1), rd = r.Field(1), reserved = r.Field(1);
-        EXPECT_EQ(rd << 16 | g << 8 | b, palette[i]) << "palette entry " << i;
-        EXPECT_EQ(reserved, 0u) << "palette entry " << i;
+        EXPECT_EQ(palette[i], rd << 16 | g << 8 | b) << "palette entry " << i;
+        EXPECT_EQ(0u, reserved) << "palette entry " << i;
     }
     const size_t colourStart = 40 + 64, maskStart = colourStart + 1152;
     EXPECT_TRUE(std::all_of(img.begin() + colourStart, img.begin() + maskStart,
@@ -392,7 +392,7 @@ TEST_P(Resources, IconImageIsBlackLetteringOnTransparentGround)
         else if (any)
             runs.back().second = x;
     }
-    ASSERT_EQ(runs.size(), 4u);
+    ASSERT_EQ(4u, runs.size());
     int dotWidth = runs[0].second - runs[0].first + 1;
     for (size_t i = 1; i < runs.size(); ++i)
         EXPECT_LT(dotWidth, runs[i].second - runs[i].first + 1) << "letter " << i;
@@ -404,7 +404,7 @@ TEST_P(Resources, IconImageIsBlackLetteringOnTransparentGround)
                 dotTop = std::min(dotTop, y);
                 dotBottom = std::max(dotBottom, y);
             }
-    EXPECT_EQ(dotBottom, lowest);
+    EXPECT_EQ(lowest, dotBottom);
     EXPECT_LE(dotBottom - dotTop + 1, dotWidth + 1);
 
     // And the system makes an icon of it.
@@ -417,13 +417,13 @@ TEST_P(Resources, IconImageIsBlackLetteringOnTransparentGround)
     const ScopedBitmap color(info.hbmColor), mask(info.hbmMask);
     BITMAP bm{};
     GetObjectW(color ? color.Get() : mask.Get(), sizeof bm, &bm);
-    EXPECT_EQ(bm.bmWidth, 48);
+    EXPECT_EQ(48, bm.bmWidth);
 }
 
 // Byte for byte what make-icon.py makes (built into the build tree): the
 // group is the file's directory with an id in place of each image's offset,
 // and image 1 is the file's one image.
-TEST_P(Resources, IconIsExactlyWhatMakeIconMakes)
+TEST_P(ResourcesTest, IconIsExactlyWhatMakeIconMakes)
 {
     const std::wstring icoPath = DosPath(KESTREL_EXPECTED_ICON);
     ASSERT_FALSE(icoPath.empty());
@@ -542,18 +542,18 @@ bool ToElement(IXMLDOMNode* node, Element& e)
     return ok;
 }
 
-TEST_P(Resources, ManifestIsUsEnglishUtf8WithoutBomOrDeclaration)
+TEST_P(ResourcesTest, ManifestIsUsEnglishUtf8WithoutBomOrDeclaration)
 {
     Bytes m = Find(RT_MANIFEST, 1, kEnglishUs);
     ASSERT_FALSE(m.empty());
     EXPECT_FALSE(m.size() >= 3 && m[0] == 0xEF && m[1] == 0xBB && m[2] == 0xBF);
     std::wstring text = Decode(m, CP_UTF8);
     ASSERT_FALSE(text.empty()) << "not UTF-8";
-    EXPECT_EQ(text.find(L"<?xml"), std::wstring::npos);
-    EXPECT_EQ(text.find_first_not_of(L" \t\r\n"), text.find(L"<assembly"));
+    EXPECT_EQ(std::wstring::npos, text.find(L"<?xml"));
+    EXPECT_EQ(text.find(L"<assembly"), text.find_first_not_of(L" \t\r\n"));
 }
 
-TEST_P(Resources, ManifestAsksForNoElevationAndCommonControls6)
+TEST_P(ResourcesTest, ManifestAsksForNoElevationAndCommonControls6)
 {
     Bytes m = Find(RT_MANIFEST, 1, kEnglishUs);
     ASSERT_FALSE(m.empty());
@@ -564,16 +564,15 @@ TEST_P(Resources, ManifestAsksForNoElevationAndCommonControls6)
         const ScopedComInit com;
         ASSERT_TRUE(SUCCEEDED(com.Result()));
         CLSID clsid;
-        ASSERT_EQ(CLSIDFromProgID(L"Msxml2.DOMDocument.3.0", &clsid), S_OK);
+        ASSERT_EQ(S_OK, CLSIDFromProgID(L"Msxml2.DOMDocument.3.0", &clsid));
         ComPtr<IXMLDOMDocument> doc;
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                                   reinterpret_cast<void**>(doc.Receive())),
-                  S_OK);
+        ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                         reinterpret_cast<void**>(doc.Receive())));
         doc->put_async(VARIANT_FALSE);
         doc->put_preserveWhiteSpace(VARIANT_TRUE);
         VARIANT_BOOL loaded = VARIANT_FALSE;
         doc->loadXML(ScopedBstr(text.data(), UINT(text.size())).Get(), &loaded);
-        EXPECT_EQ(loaded, VARIANT_TRUE) << "not well-formed XML";
+        EXPECT_EQ(VARIANT_TRUE, loaded) << "not well-formed XML";
         ComPtr<IXMLDOMElement> top;
         if (loaded == VARIANT_TRUE && doc->get_documentElement(top.Receive()) == S_OK)
         {
@@ -606,19 +605,19 @@ TEST_P(Resources, ManifestAsksForNoElevationAndCommonControls6)
                 {Element{v3, L"security", {}, {Element{v3, L"requestedPrivileges", {}, {level}}}}}},
             Element{v1, L"dependency", {}, {Element{v1, L"dependentAssembly", {}, {identity}}}},
         }};
-    EXPECT_EQ(root, expected);
+    EXPECT_EQ(expected, root);
 }
 
 // ---------------------------------------------------------------- version
 
-TEST_P(Resources, VersionFixedPart)
+TEST_P(ResourcesTest, VersionFixedPartMatchesItsFieldTable)
 {
     Bytes v = Find(RT_VERSION, 1, kRussian);
     ASSERT_FALSE(v.empty());
     VS_FIXEDFILEINFO* f = nullptr;
     UINT len = 0;
     ASSERT_TRUE(VerQueryValueW(v.data(), L"\\", reinterpret_cast<void**>(&f), &len));
-    ASSERT_EQ(len, sizeof *f);
+    ASSERT_EQ(sizeof *f, len);
     const struct
     {
         const char* name;
@@ -639,7 +638,7 @@ TEST_P(Resources, VersionFixedPart)
         {"file date (low)", f->dwFileDateLS, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.actual, c.expected) << c.name;
+        EXPECT_EQ(c.expected, c.actual) << c.name;
 }
 
 const struct
@@ -657,7 +656,7 @@ const struct
     {L"ProductVersion", L"1.0.0.1"},
 };
 
-TEST_P(Resources, VersionStringsAndTranslation)
+TEST_P(ResourcesTest, VersionStringsStandUnderTheRussianTranslation)
 {
     Bytes v = Find(RT_VERSION, 1, kRussian);
     ASSERT_FALSE(v.empty());
@@ -668,15 +667,15 @@ TEST_P(Resources, VersionStringsAndTranslation)
         UINT len = 0;
         ASSERT_TRUE(VerQueryValueW(v.data(), query.c_str(), reinterpret_cast<void**>(&text), &len))
             << Narrow(s.key);
-        EXPECT_EQ(std::wstring(text), s.value) << Narrow(s.key);
+        EXPECT_EQ(s.value, std::wstring(text)) << Narrow(s.key);
     }
     WORD* pair = nullptr;
     UINT len = 0;
     ASSERT_TRUE(VerQueryValueW(v.data(), L"\\VarFileInfo\\Translation",
                                reinterpret_cast<void**>(&pair), &len));
-    ASSERT_EQ(len, 4u) << "one pair";
-    EXPECT_EQ(pair[0], 0x0419);
-    EXPECT_EQ(pair[1], 1251);
+    ASSERT_EQ(4u, len) << "one pair";
+    EXPECT_EQ(0x0419, pair[0]);
+    EXPECT_EQ(1251, pair[1]);
 
     // The system's own reader of a program file finds the same block.
     DWORD ignored = 0;
@@ -687,7 +686,7 @@ TEST_P(Resources, VersionStringsAndTranslation)
     wchar_t* text = nullptr;
     ASSERT_TRUE(VerQueryValueW(fromFile.data(), L"\\StringFileInfo\\041904e3\\FileVersion",
                                reinterpret_cast<void**>(&text), &len));
-    EXPECT_EQ(std::wstring(text), L"1.0.0.1");
+    EXPECT_EQ(L"1.0.0.1", std::wstring(text));
 }
 
 // The version block's tree of keys (VS_VERSIONINFO, then StringFileInfo, ...),
@@ -725,26 +724,26 @@ VersionNode WalkVersion(const uint8_t* p, size_t size)
     return node;
 }
 
-TEST_P(Resources, VersionHoldsOneStringTableInOrder)
+TEST_P(ResourcesTest, VersionHoldsOneStringTableInOrder)
 {
     Bytes v = Find(RT_VERSION, 1, kRussian);
     ASSERT_GE(v.size(), 6u);
     VersionNode root = WalkVersion(v.data(), v.size());
-    EXPECT_EQ(root.key, L"VS_VERSION_INFO");
-    ASSERT_EQ(root.children.size(), 2u);
-    EXPECT_EQ(root.children[0].key, L"StringFileInfo");
-    EXPECT_EQ(root.children[1].key, L"VarFileInfo");
-    ASSERT_EQ(root.children[0].children.size(), 1u);
+    EXPECT_EQ(L"VS_VERSION_INFO", root.key);
+    ASSERT_EQ(2u, root.children.size());
+    EXPECT_EQ(L"StringFileInfo", root.children[0].key);
+    EXPECT_EQ(L"VarFileInfo", root.children[1].key);
+    ASSERT_EQ(1u, root.children[0].children.size());
     const VersionNode& table = root.children[0].children[0];
-    EXPECT_EQ(table.key, L"041904e3");
+    EXPECT_EQ(L"041904e3", table.key);
     std::vector<std::wstring> keys, expected;
     for (const VersionNode& s : table.children)
         keys.push_back(s.key);
     for (const auto& s : kVersionStrings)
         expected.push_back(s.key);
-    EXPECT_EQ(keys, expected);
-    ASSERT_EQ(root.children[1].children.size(), 1u);
-    EXPECT_EQ(root.children[1].children[0].key, L"Translation");
+    EXPECT_EQ(expected, keys);
+    ASSERT_EQ(1u, root.children[1].children.size());
+    EXPECT_EQ(L"Translation", root.children[1].children[0].key);
 }
 
 // ---------------------------------------------------------------- page 104
@@ -868,29 +867,29 @@ const wchar_t kAnchor[] =
 // "ОК" in Cyrillic capitals, not Latin.
 const wchar_t kButton[] = L"<button style=\"WIDTH:100\" id=\"ButtonOK\">\u041E\u041A</button>";
 
-TEST_P(Resources, PageIsRussian845BytesOfWindows1251)
+TEST_P(ResourcesTest, PageIsRussian845BytesOfWindows1251)
 {
     Bytes b = Find(RT_HTML, 104, kRussian);
-    ASSERT_EQ(b.size(), 845u);
+    ASSERT_EQ(845u, b.size());
     EXPECT_FALSE(b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) << "a UTF-8 byte-order mark";
-    EXPECT_EQ(std::count(b.begin(), b.end(), 0), 0) << "a zero byte";
+    EXPECT_EQ(0, std::count(b.begin(), b.end(), 0)) << "a zero byte";
     EXPECT_FALSE(Decode(b, 1251).empty()) << "not windows-1251";
 
     Page page = SplitPage(b);
     EXPECT_TRUE(page.lineEndsOk);
-    ASSERT_EQ(page.lines.size(), 22u);
-    EXPECT_EQ(page.lines[5], L"");
-    EXPECT_EQ(page.lines[19], L"");
+    ASSERT_EQ(22u, page.lines.size());
+    EXPECT_EQ(L"", page.lines[5]);
+    EXPECT_EQ(L"", page.lines[19]);
 
     const Bytes ok = {0xCE, 0xCA, '<', '/', 'b', 'u', 't', 't', 'o', 'n', '>'};
-    EXPECT_NE(std::search(b.begin(), b.end(), ok.begin(), ok.end()), b.end())
+    EXPECT_NE(b.end(), std::search(b.begin(), b.end(), ok.begin(), ok.end()))
         << "the button's text is not the bytes CE CA";
 }
 
-TEST_P(Resources, PageFollowsItsLineTable)
+TEST_P(ResourcesTest, PageFollowsItsLineTable)
 {
     Page page = SplitPage(Find(RT_HTML, 104, kRussian));
-    ASSERT_EQ(page.lines.size(), 22u);
+    ASSERT_EQ(22u, page.lines.size());
 
     using Attributes = std::map<std::wstring, std::wstring>;
     const struct
@@ -923,9 +922,9 @@ TEST_P(Resources, PageFollowsItsLineTable)
         Tag t = ParseStartTag(Trim(page.lines[s.line - 1]));
         SCOPED_TRACE("line " + std::to_string(s.line));
         EXPECT_TRUE(t.ok) << Narrow(page.lines[s.line - 1]);
-        EXPECT_EQ(t.name, s.tag);
-        EXPECT_EQ(t.attributes, s.attributes);
-        EXPECT_EQ(t.selfClosed, s.selfClosed);
+        EXPECT_EQ(s.tag, t.name);
+        EXPECT_EQ(s.attributes, t.attributes);
+        EXPECT_EQ(s.selfClosed, t.selfClosed);
     }
 
     const struct
@@ -938,19 +937,19 @@ TEST_P(Resources, PageFollowsItsLineTable)
         {20, L""},       {21, L"</body>"}, {22, L"</html>"},
     };
     for (const auto& w : whole)
-        EXPECT_EQ(Narrow(Trim(page.lines[w.line - 1])), Narrow(w.text)) << "line " << w.line;
+        EXPECT_EQ(Narrow(w.text), Narrow(Trim(page.lines[w.line - 1]))) << "line " << w.line;
 }
 
-TEST_P(Resources, PageHasNoDoctypeTitleScriptOrStyleSheet)
+TEST_P(ResourcesTest, PageHasNoDoctypeTitleScriptOrStyleSheet)
 {
     std::wstring text = Decode(Find(RT_HTML, 104, kRussian), 1251);
     ASSERT_FALSE(text.empty());
     std::transform(text.begin(), text.end(), text.begin(), ::towlower);
     for (const wchar_t* banned : {L"<!doctype", L"<title", L"<script", L"<style", L"<link"})
-        EXPECT_EQ(text.find(banned), std::wstring::npos) << Narrow(banned);
+        EXPECT_EQ(std::wstring::npos, text.find(banned)) << Narrow(banned);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, Resources, ::testing::ValuesIn(kBuilds),
+INSTANTIATE_TEST_SUITE_P(Builds, ResourcesTest, ::testing::ValuesIn(kBuilds),
                          [](const ::testing::TestParamInfo<Build>& info)
                          { return std::string(info.param.name); });
 } // namespace
