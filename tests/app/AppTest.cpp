@@ -85,6 +85,27 @@ void EndByEscKey(HWND hwnd)
 class ProgramTest : public ::testing::Test
 {
 protected:
+    // Runs the program to its end without a window: its exit code.
+    static void RunSilently(DWORD* pExitCode)
+    {
+        ProgramRun run(ProgramPath());
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.WaitForExit(kTimeoutMs, pExitCode)) << "still running";
+        EXPECT_TRUE(run.WindowsSeen().empty()) << "windows made:\n" << run.DescribeWindowsSeen();
+    }
+
+    // Runs the program, waits for its notice and ends it with end: the exit code.
+    static void RunAndEndTheNotice(void (*end)(HWND), DWORD* pExitCode)
+    {
+        ProgramRun run(ProgramPath());
+        ASSERT_TRUE(run.Started());
+        HWND hwnd = run.WaitForDialog(kTimeoutMs);
+        ASSERT_NE(nullptr, hwnd) << "no notice; windows made:\n" << run.DescribeWindowsSeen();
+        end(hwnd);
+        ASSERT_TRUE(run.WaitForExit(kTimeoutMs, pExitCode))
+            << "still running after the notice ended";
+    }
+
     MachineRegistry reg;
 };
 
@@ -144,12 +165,9 @@ class InstalledTest : public ProgramTest, public ::testing::WithParamInterface<L
 TEST_P(InstalledTest, EndsWithZeroAndMakesNoWindow)
 {
     GetParam().build(reg);
-    ProgramRun run(ProgramPath());
-    ASSERT_TRUE(run.Started());
     DWORD exitCode = 0xDEAD;
-    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running";
+    ASSERT_NO_FATAL_FAILURE(RunSilently(&exitCode));
     EXPECT_EQ(0u, exitCode);
-    EXPECT_TRUE(run.WindowsSeen().empty()) << "windows made:\n" << run.DescribeWindowsSeen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, InstalledTest, ::testing::ValuesIn(kInstalled), CaseName<Layout>);
@@ -163,13 +181,8 @@ class MissingTest : public ProgramTest, public ::testing::WithParamInterface<Lay
 TEST_P(MissingTest, ShowsTheNoticeAndEndsWithOne)
 {
     GetParam().build(reg);
-    ProgramRun run(ProgramPath());
-    ASSERT_TRUE(run.Started());
-    HWND hwnd = run.WaitForDialog(kTimeoutMs);
-    ASSERT_NE(nullptr, hwnd) << "no notice; windows made:\n" << run.DescribeWindowsSeen();
-    EndByCancelCommand(hwnd);
     DWORD exitCode = 0xDEAD;
-    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after the cancel";
+    ASSERT_NO_FATAL_FAILURE(RunAndEndTheNotice(EndByCancelCommand, &exitCode));
     EXPECT_EQ(1u, exitCode);
 }
 
@@ -182,13 +195,8 @@ TEST_F(ProgramTest, TheFrameworkInTheOtherRegistryViewOnlyGivesTheNotice)
 {
     MachineRegistry other(MachineRegistry::kOtherView);
     Net40Full(other);
-    ProgramRun run(ProgramPath());
-    ASSERT_TRUE(run.Started());
-    HWND hwnd = run.WaitForDialog(kTimeoutMs);
-    ASSERT_NE(nullptr, hwnd) << "no notice; windows made:\n" << run.DescribeWindowsSeen();
-    EndByCancelCommand(hwnd);
     DWORD exitCode = 0xDEAD;
-    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after the cancel";
+    ASSERT_NO_FATAL_FAILURE(RunAndEndTheNotice(EndByCancelCommand, &exitCode));
     EXPECT_EQ(1u, exitCode);
 }
 
@@ -197,36 +205,23 @@ TEST_F(ProgramTest, TheFrameworkInItsOwnRegistryViewOnlyEndsWithZero)
 {
     MachineRegistry other(MachineRegistry::kOtherView); // emptied
     Net40Full(reg);
-    ProgramRun run(ProgramPath());
-    ASSERT_TRUE(run.Started());
     DWORD exitCode = 0xDEAD;
-    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running";
+    ASSERT_NO_FATAL_FAILURE(RunSilently(&exitCode));
     EXPECT_EQ(0u, exitCode);
-    EXPECT_TRUE(run.WindowsSeen().empty()) << "windows made:\n" << run.DescribeWindowsSeen();
 }
 
 // OK says the user has read the notice, not that the framework is there.
 TEST_F(ProgramTest, OkEndsTheNoticeWithOne)
 {
-    ProgramRun run(ProgramPath());
-    ASSERT_TRUE(run.Started());
-    HWND hwnd = run.WaitForDialog(kTimeoutMs);
-    ASSERT_NE(nullptr, hwnd) << "no notice; windows made:\n" << run.DescribeWindowsSeen();
-    EndByOkCommand(hwnd);
     DWORD exitCode = 0xDEAD;
-    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after OK";
+    ASSERT_NO_FATAL_FAILURE(RunAndEndTheNotice(EndByOkCommand, &exitCode));
     EXPECT_EQ(1u, exitCode);
 }
 
 TEST_F(ProgramTest, EscOnTheKeyboardEndsTheNoticeWithOne)
 {
-    ProgramRun run(ProgramPath());
-    ASSERT_TRUE(run.Started());
-    HWND hwnd = run.WaitForDialog(kTimeoutMs);
-    ASSERT_NE(nullptr, hwnd);
-    EndByEscKey(hwnd);
     DWORD exitCode = 0xDEAD;
-    ASSERT_TRUE(run.WaitForExit(kTimeoutMs, &exitCode)) << "still running after Esc";
+    ASSERT_NO_FATAL_FAILURE(RunAndEndTheNotice(EndByEscKey, &exitCode));
     EXPECT_EQ(1u, exitCode);
 }
 

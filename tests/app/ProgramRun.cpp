@@ -276,14 +276,6 @@ std::wstring ProgramRun::DescribeWindowsSeen() const
     return text;
 }
 
-std::wstring WinePath(const char* unixPath)
-{
-    std::wstring path = L"Z:";
-    for (const char* p = unixPath; *p != '\0'; ++p)
-        path += *p == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
-    return path;
-}
-
 TempFolder::TempFolder()
 {
     wchar_t temp[MAX_PATH];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/Handles.h"
+#include "support/WinePath.h"
 
 #include <windows.h>
 
@@ -70,9 +71,6 @@ private:
     ScopedWinEventHook m_hook;
     std::vector<Seen> m_seen;
 };
-
-// Unix path (as CMake gives it) -> the Z: drive path Wine maps it to.
-std::wstring WinePath(const char* unixPath);
 
 // A new empty folder under the temporary folder, removed with all it holds.
 class TempFolder

@@ -5,6 +5,7 @@
 
 #include "platform/WinApp.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/WinePath.h"
 
 #include <gtest/gtest.h>
 
@@ -434,7 +435,7 @@ public:
         m_path = m_folder + L"\\kestrelENU.dll";
         CreateDirectoryW(m_root.c_str(), nullptr);
         if (!CreateDirectoryW(m_folder.c_str(), nullptr) ||
-            !CopyFileW(WideFromUnix(KESTREL_SAT_CAPTION).c_str(), m_path.c_str(), FALSE))
+            !CopyFileW(WinePath(KESTREL_SAT_CAPTION).c_str(), m_path.c_str(), FALSE))
         {
             ADD_FAILURE() << "can't copy the library (" << GetLastError() << ")";
             return;
@@ -464,14 +465,6 @@ public:
     }
 
 private:
-    static std::wstring WideFromUnix(const char* pszUnix)
-    {
-        std::wstring path = L"Z:";
-        for (const char* p = pszUnix; *p != '\0'; ++p)
-            path += *p == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
-        return path;
-    }
-
     std::wstring m_root, m_folder, m_path;
     HMODULE m_hModule = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/AppEntry.h"
 #include "platform/Dialog.h"
 #include "platform/WinApp.h"
+#include "support/WinePath.h"
 
 #include <gtest/gtest.h>
 
@@ -91,14 +92,6 @@ public:
 private:
     HINSTANCE m_hSaved;
 };
-
-std::wstring WinePath(const char* unixPath)
-{
-    std::wstring path = L"Z:";
-    for (const char* p = unixPath; *p != '\0'; ++p)
-        path += *p == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(*p));
-    return path;
-}
 
 class DialogTest : public ::testing::Test
 {
