@@ -194,7 +194,7 @@ HRESULT FakeConnectionPoint::QueryInterface(REFIID riid, void** ppv)
 
 HRESULT FakeConnectionPoint::GetConnectionInterface(IID* pIID)
 {
-    *pIID = __uuidof(HTMLDocumentEvents);
+    *pIID = m_iidEvents;
     return S_OK;
 }
 
@@ -208,6 +208,8 @@ HRESULT FakeConnectionPoint::GetConnectionPointContainer(IConnectionPointContain
 HRESULT FakeConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie)
 {
     ++nAdvises;
+    if (m_pCalls != nullptr)
+        m_pCalls->push_back("Advise");
     if (pUnkSink == nullptr || pdwCookie == nullptr)
     {
         faults.push_back("Advise without a sink or a cookie");
@@ -218,13 +220,12 @@ HRESULT FakeConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie)
         faults.push_back("Advise while a sink is connected");
         return CONNECT_E_ADVISELIMIT;
     }
-    // Like mshtml's connection points: the sink must answer to the events'
-    // dispinterface.
+    // Like the system's connection points: the sink must answer to the
+    // events' dispinterface.
     IDispatch* pSink = reinterpret_cast<IDispatch*>(0xdeadbeef);
-    if (FAILED(pUnkSink->QueryInterface(__uuidof(HTMLDocumentEvents),
-                                        reinterpret_cast<void**>(&pSink))))
+    if (FAILED(pUnkSink->QueryInterface(m_iidEvents, reinterpret_cast<void**>(&pSink))))
     {
-        faults.push_back("the sink is no HTMLDocumentEvents");
+        faults.push_back("the sink doesn't answer to the events' dispinterface");
         return CONNECT_E_CANNOTCONNECT;
     }
     sink.Attach(pSink);
@@ -236,6 +237,8 @@ HRESULT FakeConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie)
 HRESULT FakeConnectionPoint::Unadvise(DWORD dwCookie)
 {
     ++nUnadvises;
+    if (m_pCalls != nullptr)
+        m_pCalls->push_back("Unadvise");
     if (!sink || dwCookie != m_dwCookie)
     {
         faults.push_back(
@@ -252,7 +255,7 @@ HRESULT FakeConnectionPoint::Unadvise(DWORD dwCookie)
 FakeDocument::FakeDocument()
 {
     m_spWindow.Attach(new FakeWindow());
-    m_spEvents.Attach(new FakeConnectionPoint(this));
+    m_spEvents.Attach(new FakeConnectionPoint(this, __uuidof(HTMLDocumentEvents)));
 }
 
 void FakeDocument::Add(FakeElement* pElement)
@@ -352,60 +355,11 @@ HRESULT FakeOleObject::DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT)
     return S_OK;
 }
 
-// --- BrowserEventsPoint
-
-HRESULT BrowserEventsPoint::QueryInterface(REFIID riid, void** ppv)
-{
-    *ppv = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IConnectionPoint))
-        return Answer(static_cast<IConnectionPoint*>(this), ppv);
-    return E_NOINTERFACE;
-}
-
-HRESULT BrowserEventsPoint::GetConnectionInterface(IID* pIID)
-{
-    *pIID = DIID_DWebBrowserEvents2;
-    return S_OK;
-}
-
-HRESULT BrowserEventsPoint::GetConnectionPointContainer(IConnectionPointContainer** ppCPC)
-{
-    *ppCPC = m_pBrowser;
-    m_pBrowser->AddRef();
-    return S_OK;
-}
-
-HRESULT BrowserEventsPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie)
-{
-    m_pBrowser->calls.push_back("Advise");
-    if (pUnkSink == nullptr || pdwCookie == nullptr)
-        return E_POINTER;
-    if (sink)
-        return CONNECT_E_ADVISELIMIT;
-    IDispatch* pSink = nullptr;
-    if (FAILED(pUnkSink->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&pSink))))
-        return CONNECT_E_CANNOTCONNECT;
-    sink.Attach(pSink);
-    m_dwCookie = g_dwNextCookie++;
-    *pdwCookie = m_dwCookie;
-    return S_OK;
-}
-
-HRESULT BrowserEventsPoint::Unadvise(DWORD dwCookie)
-{
-    m_pBrowser->calls.push_back("Unadvise");
-    if (!sink || dwCookie != m_dwCookie)
-        return CONNECT_E_NOCONNECTION;
-    sink.Reset();
-    m_dwCookie = 0;
-    return S_OK;
-}
-
 // --- RecordingBrowser
 
 RecordingBrowser::RecordingBrowser()
 {
-    m_spEvents.Attach(new BrowserEventsPoint(this));
+    m_spEvents.Attach(new FakeConnectionPoint(this, DIID_DWebBrowserEvents2, &calls));
 }
 
 HRESULT RecordingBrowser::QueryInterface(REFIID riid, void** ppv)

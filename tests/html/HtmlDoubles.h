@@ -58,6 +58,27 @@ public:                                                                         
 private:                                                                                           \
     LONG m_cRef = 1;
 
+// The IOleObject methods that no double of a control needs: SetClientSite,
+// GetClientSite, Close and DoVerb are each double's own.
+#define KESTREL_OLEOBJECT_STUBS()                                                                  \
+    KESTREL_STUB(SetHostNames, (LPCOLESTR, LPCOLESTR))                                             \
+    KESTREL_STUB(SetMoniker, (DWORD, IMoniker*))                                                   \
+    KESTREL_STUB(GetMoniker, (DWORD, DWORD, IMoniker**))                                           \
+    KESTREL_STUB(InitFromData, (IDataObject*, WINBOOL, DWORD))                                     \
+    KESTREL_STUB(GetClipboardData, (DWORD, IDataObject**))                                         \
+    KESTREL_STUB(EnumVerbs, (IEnumOLEVERB**))                                                      \
+    KESTREL_STUB(Update, ())                                                                       \
+    KESTREL_STUB(IsUpToDate, ())                                                                   \
+    KESTREL_STUB(GetUserClassID, (CLSID*))                                                         \
+    KESTREL_STUB(GetUserType, (DWORD, LPOLESTR*))                                                  \
+    KESTREL_STUB(SetExtent, (DWORD, SIZEL*))                                                       \
+    KESTREL_STUB(GetExtent, (DWORD, SIZEL*))                                                       \
+    KESTREL_STUB(Advise, (IAdviseSink*, DWORD*))                                                   \
+    KESTREL_STUB(Unadvise, (DWORD))                                                                \
+    KESTREL_STUB(EnumAdvise, (IEnumSTATDATA**))                                                    \
+    KESTREL_STUB(GetMiscStatus, (DWORD, DWORD*))                                                   \
+    KESTREL_STUB(SetColorScheme, (LOGPALETTE*))
+
 // A copyable VARIANT for the doubles' stored values.
 class Value
 {
@@ -326,17 +347,21 @@ private:
     ~FakeWindow() = default;
 };
 
-// The document's HTMLDocumentEvents connection point: holds at most one sink.
+// A connection point for one events dispinterface (the page's
+// HTMLDocumentEvents, the control's DWebBrowserEvents2): holds at most one sink.
 class FakeConnectionPoint final : public IConnectionPoint
 {
     KESTREL_REFCOUNT()
 
 public:
-    explicit FakeConnectionPoint(IConnectionPointContainer* pContainer) : m_pContainer(pContainer)
+    // pCalls, when given, gets a line "Advise" or "Unadvise" for each call.
+    FakeConnectionPoint(IConnectionPointContainer* pContainer, REFIID iidEvents,
+                        std::vector<std::string>* pCalls = nullptr)
+        : m_pContainer(pContainer), m_iidEvents(iidEvents), m_pCalls(pCalls)
     {
     }
 
-    ComPtr<IDispatch> sink; // what Advise got, as the sink's HTMLDocumentEvents
+    ComPtr<IDispatch> sink; // what Advise got, as the sink's events dispinterface
     int nAdvises = 0;
     int nUnadvises = 0;
     std::vector<std::string> faults;
@@ -351,7 +376,9 @@ public:
 
 private:
     ~FakeConnectionPoint() = default;
-    IConnectionPointContainer* m_pContainer; // the document, which owns this
+    IConnectionPointContainer* m_pContainer; // the object that owns this
+    IID m_iidEvents;
+    std::vector<std::string>* m_pCalls;
     DWORD m_dwCookie = 0;
 };
 
@@ -561,51 +588,9 @@ public:
                                      LONG lindex, HWND hwndParent, LPCRECT lprcPosRect) override;
     // The rest of IOleObject.
     KESTREL_STUB(GetClientSite, (IOleClientSite**))
-    KESTREL_STUB(SetHostNames, (LPCOLESTR, LPCOLESTR))
-    KESTREL_STUB(SetMoniker, (DWORD, IMoniker*))
-    KESTREL_STUB(GetMoniker, (DWORD, DWORD, IMoniker**))
-    KESTREL_STUB(InitFromData, (IDataObject*, WINBOOL, DWORD))
-    KESTREL_STUB(GetClipboardData, (DWORD, IDataObject**))
-    KESTREL_STUB(EnumVerbs, (IEnumOLEVERB**))
-    KESTREL_STUB(Update, ())
-    KESTREL_STUB(IsUpToDate, ())
-    KESTREL_STUB(GetUserClassID, (CLSID*))
-    KESTREL_STUB(GetUserType, (DWORD, LPOLESTR*))
-    KESTREL_STUB(SetExtent, (DWORD, SIZEL*))
-    KESTREL_STUB(GetExtent, (DWORD, SIZEL*))
-    KESTREL_STUB(Advise, (IAdviseSink*, DWORD*))
-    KESTREL_STUB(Unadvise, (DWORD))
-    KESTREL_STUB(EnumAdvise, (IEnumSTATDATA**))
-    KESTREL_STUB(GetMiscStatus, (DWORD, DWORD*))
-    KESTREL_STUB(SetColorScheme, (LOGPALETTE*))
+    KESTREL_OLEOBJECT_STUBS()
 private:
     ~FakeOleObject() = default;
-};
-
-class RecordingBrowser;
-
-// The control's DWebBrowserEvents2 connection point: holds at most one sink.
-class BrowserEventsPoint final : public IConnectionPoint
-{
-    KESTREL_REFCOUNT()
-
-public:
-    explicit BrowserEventsPoint(RecordingBrowser* pBrowser) : m_pBrowser(pBrowser) {}
-
-    ComPtr<IDispatch> sink; // what Advise got, as the sink's DWebBrowserEvents2
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-    HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* pIID) override;
-    HRESULT STDMETHODCALLTYPE
-    GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override;
-    HRESULT STDMETHODCALLTYPE Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override;
-    HRESULT STDMETHODCALLTYPE Unadvise(DWORD dwCookie) override;
-    KESTREL_STUB(EnumConnections, (IEnumConnections**))
-
-private:
-    ~BrowserEventsPoint() = default;
-    RecordingBrowser* m_pBrowser; // which owns this
-    DWORD m_dwCookie = 0;
 };
 
 // A web browser control that records, in order, the calls the dialog layer
@@ -629,7 +614,7 @@ public:
     // "UIDeactivate", "Close", "Navigate".
     std::vector<std::string> calls;
     IOleClientSite* Site() const { return m_spSite.Get(); }
-    BrowserEventsPoint* Events() const { return m_spEvents.Get(); }
+    FakeConnectionPoint* Events() const { return m_spEvents.Get(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
 
@@ -639,23 +624,7 @@ public:
     HRESULT STDMETHODCALLTYPE Close(DWORD dwSaveOption) override;
     HRESULT STDMETHODCALLTYPE DoVerb(LONG iVerb, LPMSG lpmsg, IOleClientSite* pActiveSite,
                                      LONG lindex, HWND hwndParent, LPCRECT lprcPosRect) override;
-    KESTREL_STUB(SetHostNames, (LPCOLESTR, LPCOLESTR))
-    KESTREL_STUB(SetMoniker, (DWORD, IMoniker*))
-    KESTREL_STUB(GetMoniker, (DWORD, DWORD, IMoniker**))
-    KESTREL_STUB(InitFromData, (IDataObject*, WINBOOL, DWORD))
-    KESTREL_STUB(GetClipboardData, (DWORD, IDataObject**))
-    KESTREL_STUB(EnumVerbs, (IEnumOLEVERB**))
-    KESTREL_STUB(Update, ())
-    KESTREL_STUB(IsUpToDate, ())
-    KESTREL_STUB(GetUserClassID, (CLSID*))
-    KESTREL_STUB(GetUserType, (DWORD, LPOLESTR*))
-    KESTREL_STUB(SetExtent, (DWORD, SIZEL*))
-    KESTREL_STUB(GetExtent, (DWORD, SIZEL*))
-    KESTREL_STUB(Advise, (IAdviseSink*, DWORD*))
-    KESTREL_STUB(Unadvise, (DWORD))
-    KESTREL_STUB(EnumAdvise, (IEnumSTATDATA**))
-    KESTREL_STUB(GetMiscStatus, (DWORD, DWORD*))
-    KESTREL_STUB(SetColorScheme, (LOGPALETTE*))
+    KESTREL_OLEOBJECT_STUBS()
 
     // IOleInPlaceObject
     HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
@@ -741,5 +710,5 @@ public:
 private:
     ~RecordingBrowser() = default;
     ComPtr<IOleClientSite> m_spSite;
-    ComPtr<BrowserEventsPoint> m_spEvents;
+    ComPtr<FakeConnectionPoint> m_spEvents;
 };
