@@ -14,10 +14,6 @@ namespace
 // AfxWinInit wants the one application object.
 CWinApp g_app;
 
-constexpr UINT WM_RUN_SCRIPT = WM_APP + 0x40;
-constexpr UINT WM_SCRIPT_DONE = WM_APP + 0x41;
-constexpr UINT_PTR kWatchdogTimer = 0x4b57;
-
 const VARIANT* Deref(const VARIANT* pVar)
 {
     return V_VT(pVar) == (VT_VARIANT | VT_BYREF) ? V_VARIANTREF(pVar) : pVar;
@@ -125,11 +121,7 @@ NoticeUnderTest::NoticeUnderTest(Script script) : m_script(std::move(script))
 INT_PTR NoticeUnderTest::Run()
 {
     const INT_PTR nResult = DoModal();
-    // What the script left in the queue when a click ended the run.
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_RUN_SCRIPT, WM_SCRIPT_DONE, PM_REMOVE))
-    {
-    }
+    ScriptedRunDrain(); // what the script left when a click ended the run
     return nResult;
 }
 
@@ -159,35 +151,16 @@ BOOL NoticeUnderTest::OnInitDialog()
     strInitLink = Text(m_strLink);
     strInitVersion = Text(m_strVersion);
     if (m_hWnd != nullptr)
-    {
-        SetTimer(m_hWnd, kWatchdogTimer, 30000, nullptr);
-        PostMessageW(m_hWnd, WM_RUN_SCRIPT, 0, 0);
-    }
+        ScriptedRunStart(m_hWnd);
     return bResult;
 }
 
 BOOL NoticeUnderTest::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
+    if (ScriptedRunMessage(*this, m_script, message, wParam, pResult))
+        return TRUE;
     switch (message)
     {
-    case WM_RUN_SCRIPT:
-        if (m_script)
-            m_script(*this);
-        if (m_hWnd != nullptr)
-            PostMessageW(m_hWnd, WM_SCRIPT_DONE, 0, 0);
-        *pResult = 0;
-        return TRUE;
-    case WM_SCRIPT_DONE:
-        EndDialog(static_cast<int>(kStillRunning));
-        *pResult = 0;
-        return TRUE;
-    case WM_TIMER:
-        if (wParam != kWatchdogTimer)
-            break;
-        KillTimer(m_hWnd, kWatchdogTimer);
-        EndDialog(static_cast<int>(kWatchdog));
-        *pResult = 0;
-        return TRUE;
     case WM_DESTROY:
         if (m_spLogPoint)
         {

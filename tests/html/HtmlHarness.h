@@ -18,6 +18,7 @@
 
 #include "app/kestrelDlg.h"
 #include "platform/AppEntry.h"
+#include "support/ScriptedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,6 @@ constexpr wchar_t kLink[] = L"https://www.microsoft.com/download/en/details.aspx
 constexpr wchar_t kPageHref[] = L"https://www.microsoft.com/download/en/details.aspx?id=22";
 constexpr wchar_t kLinkText[] = L"Установка .Net Framework";
 constexpr wchar_t kVersion[] = L"4.0";
-
-// End codes that no button of the page gives.
-constexpr INT_PTR kStillRunning = 0x5717; // the script had done and the dialog still ran
-constexpr INT_PTR kWatchdog = 0x3d09;     // nothing ended the dialog in time
 
 IUnknown* const kGarbage = reinterpret_cast<IUnknown*>(0xdeadbeef);
 

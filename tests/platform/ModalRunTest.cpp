@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/WinApp.h"
 #include "support/MessageBoxCatcher.h"
+#include "support/ScriptedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,6 @@ namespace
 {
 // AfxWinInit wants the one application object.
 CWinApp g_app;
-
-constexpr UINT WM_RUN_SCRIPT = WM_APP + 0x40;
-constexpr UINT WM_SCRIPT_DONE = WM_APP + 0x41;
-constexpr UINT_PTR kWatchdogTimer = 0x4b57;
-// End codes that no dialog of the platform gives.
-constexpr INT_PTR kStillRunning = 0x5717; // the script had run and the dialog still ran
-constexpr INT_PTR kWatchdog = 0x3d09;     // nothing ended the dialog in time
 
 const WORD kExtendedVisible = 300;
 const WORD kExtendedHidden = 301;
@@ -54,11 +48,7 @@ public:
     INT_PTR Run()
     {
         const INT_PTR nResult = DoModal();
-        // What the script left in the queue when it ended the run itself.
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, WM_RUN_SCRIPT, WM_SCRIPT_DONE, PM_REMOVE))
-        {
-        }
+        ScriptedRunDrain();
         return nResult;
     }
 
@@ -71,36 +61,14 @@ protected:
         bInitDialog = true;
         bVisibleInInit = IsWindowVisible(m_hWnd) != FALSE;
         CDialog::OnInitDialog();
-        SetTimer(m_hWnd, kWatchdogTimer, 30000, nullptr);
-        PostMessageW(m_hWnd, WM_RUN_SCRIPT, 0, 0);
+        ScriptedRunStart(m_hWnd);
         return TRUE;
     }
 
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
     {
-        switch (message)
-        {
-        case WM_RUN_SCRIPT:
-            // Queued first: the run ends after the script, however the script ends.
-            PostMessageW(m_hWnd, WM_SCRIPT_DONE, 0, 0);
-            *pResult = 0;
-            if (m_script)
-                m_script(*this);
+        if (ScriptedRunMessage(*this, m_script, message, wParam, pResult))
             return TRUE;
-        case WM_SCRIPT_DONE:
-            EndDialog(static_cast<int>(kStillRunning));
-            *pResult = 0;
-            return TRUE;
-        case WM_TIMER:
-            if (wParam != kWatchdogTimer)
-                break;
-            KillTimer(m_hWnd, kWatchdogTimer);
-            EndDialog(static_cast<int>(kWatchdog));
-            *pResult = 0;
-            return TRUE;
-        default:
-            break;
-        }
         return CDialog::OnWndMsg(message, wParam, lParam, pResult);
     }
 
